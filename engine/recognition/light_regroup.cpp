@@ -98,6 +98,10 @@
  *     when the first reading's stays no word (line_recognition.cpp note 5) read 48.97, 20.63 and
  *     31.11 % (from the first other image only 49.02, 20.68 and 31.26 %): words made for
  *     characters lost. Broken print (note 7) keeps its fixed margin and unpruned search.
+ *     With the search this narrow, a word's first code may also be a capital letter (a word
+ *     opening a sentence, a heading's words, "Introduction"; a capital after a small letter still
+ *     spells nothing): characters went on to 49.22 %, words to 20.38 %, words in any order to
+ *     31.26 %.
  */
 #include <algorithm>
 #include <cstring>
@@ -233,13 +237,14 @@ struct RegroupTerms {
   bool whole_word;
   const char *letters;
   int shortest;
-  bool prefixes;   // note 8: texts the dictionary cannot lead on from are dropped as they grow
-  int per_cell;    // note 8: margin added for each cell of the chosen path beyond kMarginCells
+  bool prefixes;       // note 8: texts the dictionary cannot lead on from are dropped as they grow
+  int per_cell;        // note 8: margin added for each cell of the chosen path beyond kMarginCells
+  bool capital_first;  // note 8: a capital letter may open the word
 };
 
-constexpr RegroupTerms kLightTerms{false, kStemLetters, kRegroupShortest, false, 0};
-constexpr RegroupTerms kBrokenTerms{true, kBrokenLetters, kBrokenShortest, false, 0};
-constexpr RegroupTerms kThresholdedTerms{true, kBrokenLetters, kBrokenShortest, true, kThresholdedPerCell};
+constexpr RegroupTerms kLightTerms{false, kStemLetters, kRegroupShortest, false, 0, false};
+constexpr RegroupTerms kBrokenTerms{true, kBrokenLetters, kBrokenShortest, false, 0, false};
+constexpr RegroupTerms kThresholdedTerms{true, kBrokenLetters, kBrokenShortest, true, kThresholdedPerCell, true};
 
 bool plain_mark(char16_t x) {
   return x < 0x80 && !((x >= 'a' && x <= 'z') || (x >= 'A' && x <= 'Z') || (x >= '0' && x <= '9'));
@@ -448,7 +453,10 @@ int regroup(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int margin,
       for (int j = 0; j < r.count; ++j) {
         if (r.score[j] >= CANDIDATE_NO_SCORE || r.score[j] - r.score[0] > kRegroupReach) continue;
         const uint16_t *t = reading(cell, j);
-        if ((own && (j == 0 || all_of_set(t, kOwnLetters))) || all_of_set(t, terms.letters)) extend(c, j, to, 0);
+        // Note 8: a word's first code may be a capital.
+        const bool initial = terms.capital_first && s.length == 0 && t[0] >= 'A' && t[0] <= 'Z' && t[1] == 0;
+        if ((own && (j == 0 || all_of_set(t, kOwnLetters))) || all_of_set(t, terms.letters) || initial)
+          extend(c, j, to, 0);
         if (const uint16_t twin = stem_twin(t); twin != 0) extend(c, j, to, twin);
       }
     }

@@ -99,8 +99,8 @@ int path_regroup_light_stems(PpSession *lexicon, RecordPool *cuts, RecordPool *c
 int path_regroup_broken_letters(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int margin);
 
 /* Print thresholded at a low resolution (light_regroup.cpp notes 6 and 8): as
- * path_regroup_broken_letters, but only texts that begin a dictionary word are searched on, and
- * the margin grows with the cells of the chosen path. */
+ * path_regroup_broken_letters, but only texts that begin a dictionary word are searched on, the
+ * margin grows with the cells of the chosen path, and the word's first letter may be a capital. */
 int path_regroup_thresholded_letters(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int margin);
 
 /* Builds the lattice of one word over its cuts, runs the path search and its refinements, settles

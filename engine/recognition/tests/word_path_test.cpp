@@ -929,22 +929,26 @@ TEST_F(WordPathTest, InThresholdedPrintAWordsPiecesAreGroupedAgainIntoADictionar
 }
 
 TEST_F(WordPathTest, InThresholdedPrintALongWordsLettersAreGroupedFromTheirPieces) {
-  // Each letter of "parent" broken in two pieces read "l" and "." at the best score; the cell over
-  // both pieces reads the letter `behind` points behind, and a wrong letter a little further.
+  // Each letter of a word of six broken in two pieces read "l" and "." at the best score; the
+  // cell over both pieces reads the letter `behind` points behind, and a wrong letter a little
+  // further.
   struct Case {
     const char *what;
+    std::u16string word;
     int behind;
     std::vector<std::u16string> words;
     int thresholded;  // the answers of thresholded print's and broken print's searches
     int broken;
   };
   const Case cases[] = {
-      {"a word of many broken letters is found where the margin grows with its pieces", 60, {u"parent"}, 1, 0},
-      {"both find a word within the plain margin", 30, {u"parent"}, 1, 1},
-      {"a word no dictionary holds stays as read", 60, {u"parents"}, 0, 0},
-      {"beyond the grown margin nothing changes", 110, {u"parent"}, 0, 0},
+      {"a word of many broken letters is found where the margin grows with its pieces", u"parent", 60, {u"parent"},
+       1, 0},
+      {"both find a word within the plain margin", u"parent", 30, {u"parent"}, 1, 1},
+      {"a word no dictionary holds stays as read", u"parent", 60, {u"parents"}, 0, 0},
+      {"beyond the grown margin nothing changes", u"parent", 110, {u"parent"}, 0, 0},
+      {"a capital may open a word of thresholded print", u"Parent", 30, {u"Parent"}, 1, 0},
+      {"a capital inside a word is not spelled", u"paRent", 30, {u"paRent"}, 0, 0},
   };
-  const std::u16string word = u"parent";
   for (const Case &k : cases) {
     SCOPED_TRACE(k.what);
     FakeLexicon::words().clear();
@@ -952,14 +956,14 @@ TEST_F(WordPathTest, InThresholdedPrintALongWordsLettersAreGroupedFromTheirPiece
     for (const bool thresholded : {true, false}) {
       Lattice l(mem_, 30);
       std::vector<int> columns;
-      for (size_t i = 0; i <= 2 * word.size(); ++i) columns.push_back(5 * static_cast<int>(i));
+      for (size_t i = 0; i <= 2 * k.word.size(); ++i) columns.push_back(5 * static_cast<int>(i));
       const auto c = l.add_cuts(columns);
-      for (size_t i = 0; i < word.size(); ++i) {
+      for (size_t i = 0; i < k.word.size(); ++i) {
         l.add_cell(c[2 * i], c[2 * i + 1], {{u"l", 0}});
         l.add_cell(c[2 * i + 1], c[2 * i + 2], {{u".", 0}});
-        const char16_t wrong = word[i] == u'e' ? u'c' : u'o';
+        const char16_t wrong = k.word[i] == u'e' ? u'c' : u'o';
         l.add_cell(c[2 * i], c[2 * i + 2],
-                   {{std::u16string(1, word[i]), k.behind}, {std::u16string(1, wrong), k.behind + 5}});
+                   {{std::u16string(1, k.word[i]), k.behind}, {std::u16string(1, wrong), k.behind + 5}});
       }
       for (size_t i = 0; i + 1 < c.size(); ++i) l.cut(c[i])->path_next = static_cast<int16_t>(c[i + 1]);
       const int answer = thresholded ? path_regroup_thresholded_letters(lexicon(), l.cuts, l.cells, 200)
@@ -969,9 +973,10 @@ TEST_F(WordPathTest, InThresholdedPrintALongWordsLettersAreGroupedFromTheirPiece
       ASSERT_TRUE(chosen_path_cells(l.cuts, l.cells, &path));
       std::u16string text;
       for (const int x : path) text += lattice::text_of(l.cell(x)->candidates, 0);
-      EXPECT_EQ(text, answer == 1 ? word : u"l.l.l.l.l.l.");
+      EXPECT_EQ(text, answer == 1 ? k.word : u"l.l.l.l.l.l.");
     }
   }
+  const std::u16string word = u"parent";
   // Texts that begin no dictionary word are not searched on: the look-ups stay few although the
   // word's cells spell 2 ^ 6 texts within the margin.
   FakeLexicon::words().clear();
