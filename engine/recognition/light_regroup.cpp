@@ -2,8 +2,9 @@
  * light_regroup.cpp: the stems of light print, and the pieces of thresholded print, grouped again
  * into the letters of a word.
  *
- *   path_regroup_light_stems, path_regroup_broken_letters (both through regroup, with their terms;
- *   the second serves broken print too, note 7)
+ *   path_regroup_light_stems, path_regroup_broken_letters, path_regroup_thresholded_letters (all
+ *   through regroup, with their terms: broken print's, note 7, and thresholded print's, notes 6
+ *   and 9), may_spell_word
  *
  * Notes
  *  1. Light print at its own size (LINE_MODE_LIGHT) loses the hairlines that join the stems of
@@ -95,6 +96,29 @@
  *     through the shapes the page learned otherwise ("explicitly" read "explieffly"). Every cell of
  *     the word in a run, as thresholded print's, read 95.61 % but lets stems stand for surely read
  *     letters; any small letter in a run read 86.24 % of the light pages' words.
+ *  9. A long word of thresholded print breaks into twice as many pieces as it has letters, and
+ *     each whole letter reads 50 to 150 points behind its pieces: a fixed margin reaches the
+ *     words of three or four letters only. Its margin therefore grows by kThresholdedPerCell for
+ *     each cell of the chosen path beyond kMarginCells. So widened, the texts within the margin
+ *     grow as the product of each place's readings, and the bounded search spent itself on
+ *     texts no dictionary holds; a text is therefore searched on only while its letters begin a
+ *     dictionary word (the language session's look-up confirms all but the last code of a
+ *     word's beginning, all codes of a whole word), or make a whole word followed by marks
+ *     (may_spell_word; a capital after a small letter is no beginning either). Pruned so, the
+ *     searches of a 120-dpi page took 0 to 87 steps a word, and ended when the lattice had no
+ *     dictionary word left to give, not at their bounds. On the ten thresholded pages at 120 dpi
+ *     characters went from 49.09 to 49.15 %, words from 20.30 to 20.32 %, words in any order
+ *     from 31.16 to 31.24 % (pruned without the wider margin: 49.11, 20.27 and 31.16 %). A base
+ *     margin of 300 read 49.08, 20.35 and 31.26 %, 120 with 45 a cell 49.11, 20.35 and 31.24 %,
+ *     60 a cell the same as 30; a reach behind a cell's best of 200 read 49.04, 19.89 and
+ *     30.96 %, of 60 48.94, 20.15 and 30.88 %. Grouping again the other images' readings too
+ *     when the first reading's stays no word (line_recognition.cpp note 5) read 48.97, 20.63 and
+ *     31.11 % (from the first other image only 49.02, 20.68 and 31.26 %): words made for
+ *     characters lost. Broken print (note 7) keeps its fixed margin and unpruned search.
+ *     With the search this narrow, a word's first code may also be a capital letter (a word
+ *     opening a sentence, a heading's words, "Introduction"; a capital after a small letter still
+ *     spells nothing): characters went on to 49.22 %, words to 20.38 %, words in any order to
+ *     31.26 %.
  */
 #include <algorithm>
 #include <cctype>
@@ -102,6 +126,7 @@
 #include <cstring>
 #include <queue>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -133,6 +158,10 @@ constexpr const char *kStemLetters = "acehimnoru";
 // Note 6: the letters a word of thresholded print may spell, and the shortest core asked about.
 constexpr const char *kBrokenLetters = "abcdefghijklmnopqrstuvwxyz";
 constexpr int kBrokenShortest = 3;
+// Note 9: the margin of a word of thresholded print grows by this much for each cell of its chosen
+// path beyond kMarginCells.
+constexpr int kThresholdedPerCell = 30;
+constexpr int kMarginCells = 4;
 
 bool all_of_set(const uint16_t *t, const char *set) {
   if (t == nullptr || *t == 0) return false;
@@ -257,10 +286,41 @@ struct RegroupTerms {
   bool whole_word;
   const char *letters;
   int shortest;
+  bool prefixes;       // note 9: texts the dictionary cannot lead on from are dropped as they grow
+  int per_cell;        // note 9: margin added for each cell of the chosen path beyond kMarginCells
+  bool capital_first;  // note 9: a capital letter may open the word
 };
 
-constexpr RegroupTerms kLightTerms{false, kStemLetters, kRegroupShortest};
-constexpr RegroupTerms kThresholdedTerms{true, kBrokenLetters, kBrokenShortest};
+constexpr RegroupTerms kLightTerms{false, kStemLetters, kRegroupShortest, false, 0, false};
+constexpr RegroupTerms kBrokenTerms{true, kBrokenLetters, kBrokenShortest, false, 0, false};
+constexpr RegroupTerms kThresholdedTerms{true, kBrokenLetters, kBrokenShortest, true, kThresholdedPerCell, true};
+
+bool plain_mark(char16_t x) {
+  return x < 0x80 && !((x >= 'a' && x <= 'z') || (x >= 'A' && x <= 'Z') || (x >= '0' && x <= '9'));
+}
+bool ascii_letter(char16_t x) { return (x >= 'a' && x <= 'z') || (x >= 'A' && x <= 'Z'); }
+
+// Note 9: whether a text begun in a word may still end as a word the dictionary holds: after its
+// leading marks, letters (an apostrophe inside them) that begin a dictionary word, or a whole
+// dictionary word followed by marks only. 1 it may, 0 it may not, -1 after a failed look-up.
+int may_spell_word(const LexiconCalls *calls, PpSession *lexicon, const std::u16string &text) {
+  size_t a = 0;
+  while (a < text.size() && plain_mark(text[a])) ++a;
+  size_t b = a;
+  while (b < text.size() && (ascii_letter(text[b]) || (text[b] == '\'' && b > a))) ++b;
+  if (b == a) return b == text.size() ? 1 : 0;  // marks only so far, or a figure or symbol first
+  for (size_t i = b; i < text.size(); ++i)
+    if (!plain_mark(text[i])) return 0;
+  if (b - a > WORD_CHOICE_MAX_CODES) return 0;
+  uint16_t codes[WORD_CHOICE_MAX_CODES + 1] = {};
+  std::copy(text.begin() + a, text.begin() + b, codes);
+  uint8_t score = 255;
+  const int matched = calls->lookup(lexicon, codes, &score);
+  if (matched < 0) return -1;
+  // The look-up confirms a whole word's codes, one fewer of a word's beginning.
+  const int letters = static_cast<int>(b - a);
+  return matched >= (b == text.size() ? letters - 1 : letters) ? 1 : 0;
+}
 
 int regroup(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int margin, const RegroupTerms &terms) {
   if (lexicon == nullptr || cuts == nullptr || cells == nullptr) return -1;
@@ -342,6 +402,12 @@ int regroup(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int margin,
   // Note 2: a long word's margin grows with its letters.
   const int letters = static_cast<int>(std::count_if(chosen.begin(), chosen.end(), letter));
   if (letters > kRegroupPlainLetters) margin += kRegroupPerLetter * (letters - kRegroupPlainLetters);
+  // Note 9: a word of thresholded print pays for each piece its letters broke into.
+  if (terms.per_cell > 0) {
+    const int cells_read = static_cast<int>(
+        std::count_if(path.begin(), path.end(), [&](int c) { return !cell_is_noise(cell_at(cells, c)); }));
+    if (cells_read > kMarginCells) margin += terms.per_cell * (cells_read - kMarginCells);
+  }
   const int last = static_cast<int>(order.size()) - 1;
   std::priority_queue<State, std::vector<State>, std::greater<State>> open;
   std::unordered_set<uint64_t> seen;  // the texts reached, hashed with their places
@@ -350,7 +416,11 @@ int regroup(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int margin,
   std::vector<int> on_path(order.size(), -1);  // the chosen path's cell leaving each cut
   for (const int c : path) on_path[position(cell_at(cells, c)->left_cut)] = c;
   int lookups = 0;
-  for (int expanded = 0; !open.empty() && expanded < kRegroupStates && lookups < kRegroupLookups; ++expanded) {
+  // Note 9: the texts found to lead on to a dictionary word or not, by their hashes.
+  std::unordered_map<uint64_t, int> leads;
+  bool failed = false;
+  for (int expanded = 0; !open.empty() && !failed && expanded < kRegroupStates && lookups < kRegroupLookups;
+       ++expanded) {
     const State s = open.top();
     open.pop();
     if (s.cost > chosen_cost + margin) break;
@@ -405,6 +475,22 @@ int regroup(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int margin,
       const State next{s.cost + cell->candidates.score[r], to, length, hash_codes(s.hash, t),
                        static_cast<int>(taken.size())};
       if (next.cost > chosen_cost + margin || next.length > WORD_CHOICE_MAX_CODES) return;
+      if (terms.prefixes && *t != 0) {
+        auto known = leads.find(next.hash);
+        if (known == leads.end()) {
+          std::u16string text = text_of(t);
+          for (int at = s.last; at >= 0; at = taken[at].before) {
+            const Step &st = taken[at].step;
+            if (st.twin != 0) text.insert(text.begin(), static_cast<char16_t>(st.twin));
+            else if (!cell_is_noise(cell_at(cells, st.cell)))
+              text.insert(0, text_of(reading(cell_at(cells, st.cell), st.k)));
+          }
+          const int may = capital_after_small(text) ? 0 : may_spell_word(calls, lexicon, text);
+          if (may < 0) failed = true;
+          known = leads.emplace(next.hash, may).first;
+        }
+        if (known->second != 1) return;
+      }
       taken.push_back(Taken{Step{c, r, twin}, s.last});
       open.push(next);
     };
@@ -430,12 +516,15 @@ int regroup(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int margin,
       for (int j = 0; j < r.count; ++j) {
         if (r.score[j] >= CANDIDATE_NO_SCORE || r.score[j] - r.score[0] > kRegroupReach) continue;
         const uint16_t *t = reading(cell, j);
-        if ((own && (j == 0 || all_of_set(t, kOwnLetters))) || all_of_set(t, terms.letters)) extend(c, j, to, 0);
+        // Note 9: a word's first code may be a capital.
+        const bool initial = terms.capital_first && s.length == 0 && t[0] >= 'A' && t[0] <= 'Z' && t[1] == 0;
+        if ((own && (j == 0 || all_of_set(t, kOwnLetters))) || all_of_set(t, terms.letters) || initial)
+          extend(c, j, to, 0);
         if (const uint16_t twin = stem_twin(t); twin != 0) extend(c, j, to, twin);
       }
     }
   }
-  return 0;
+  return failed ? -1 : 0;
 }
 
 }  // namespace
@@ -445,5 +534,10 @@ extern "C" int path_regroup_light_stems(PpSession *lexicon, RecordPool *cuts, Re
 }
 
 extern "C" int path_regroup_broken_letters(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int margin) {
+  return regroup(lexicon, cuts, cells, margin, kBrokenTerms);
+}
+
+extern "C" int path_regroup_thresholded_letters(PpSession *lexicon, RecordPool *cuts, RecordPool *cells,
+                                                int margin) {
   return regroup(lexicon, cuts, cells, margin, kThresholdedTerms);
 }

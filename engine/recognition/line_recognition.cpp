@@ -105,9 +105,10 @@
  *     page's other words (the light scans' words 91.92 % so, against 92.17 % with the same
  *     search done here). A word of print thresholded at a low resolution that no image read as a
  *     dictionary word is grouped again here too, over the whole word and within
- *     kBrokenRegroupMargin (path_regroup_broken_letters, light_regroup.cpp note 6); so is a word
+ *     kBrokenRegroupMargin and more for each of its cells (path_regroup_thresholded_letters,
+ *     light_regroup.cpp notes 6 and 9); so is a word
  *     of broken print (LINE_MODE_BROKEN), within the narrower kBrokenPrintRegroupMargin
- *     (light_regroup.cpp note 7).
+ *     (path_regroup_broken_letters, light_regroup.cpp note 7).
  */
 #include "engine/recognition/line_recognition.h"
 
@@ -624,10 +625,12 @@ int line_run_two(const MemCallbacks *mem, CharCallback callback, void *callback_
       code = LR_ERR_SEGMENT;
     // Note 9: so is a word of thresholded print, or of broken print, its letters grouped again
     // over the whole word.
-    if (code == 0 && lexicon != nullptr && (taken_settings->flags & (LINE_MODE_THRESHOLDED | LINE_MODE_BROKEN)) != 0 &&
-        path_regroup_broken_letters(lexicon, taken->cuts, taken->cells,
-                                    (taken_settings->flags & LINE_MODE_THRESHOLDED) != 0 ? kBrokenRegroupMargin
-                                                                                          : kBrokenPrintRegroupMargin) < 0)
+    if (code == 0 && lexicon != nullptr && (taken_settings->flags & LINE_MODE_THRESHOLDED) != 0 &&
+        path_regroup_thresholded_letters(lexicon, taken->cuts, taken->cells, kBrokenRegroupMargin) < 0)
+      code = LR_ERR_SEGMENT;
+    else if (code == 0 && lexicon != nullptr &&
+             (taken_settings->flags & (LINE_MODE_THRESHOLDED | LINE_MODE_BROKEN)) == LINE_MODE_BROKEN &&
+             path_regroup_broken_letters(lexicon, taken->cuts, taken->cells, kBrokenPrintRegroupMargin) < 0)
       code = LR_ERR_SEGMENT;
     if (code == 0 && deliver_word(mem, callback, callback_data, base, delivered, rows, words_per_row, taken->cuts,
                                   taken->cells) != 0)

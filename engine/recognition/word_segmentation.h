@@ -94,10 +94,14 @@ int line_weighs_stems(int flags);
  * not, -1 for NULL arguments or a failed look-up. */
 int path_regroup_light_stems(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int margin);
 
-/* Print thresholded at a low resolution (light_regroup.cpp note 6): as path_regroup_light_stems,
- * but over the whole word, its cells read as any small letter, and with cores of three letters
- * or more asked about. */
+/* Broken print (light_regroup.cpp note 7): as path_regroup_light_stems, but over the whole word,
+ * its cells read as any small letter, and with cores of three letters or more asked about. */
 int path_regroup_broken_letters(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int margin);
+
+/* Print thresholded at a low resolution (light_regroup.cpp notes 6 and 9): as
+ * path_regroup_broken_letters, but only texts that begin a dictionary word are searched on, the
+ * margin grows with the cells of the chosen path, and the word's first letter may be a capital. */
+int path_regroup_thresholded_letters(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int margin);
 
 /* Builds the lattice of one word over its cuts, runs the path search and its refinements, settles
  * look-alike letters of the chosen cells by their ink (path_settle_look_alikes), lets the

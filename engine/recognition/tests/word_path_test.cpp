@@ -69,7 +69,17 @@ struct FakeLexicon {
     if (it == words().end() && !w.empty() && w[0] >= u'A' && w[0] <= u'Z' &&
         names().count(static_cast<char16_t>(w[0] + 32) + w.substr(1)) != 0)
       it = words().find(static_cast<char16_t>(w[0] + 32) + w.substr(1));
-    if (it == words().end()) return 0;
+    if (it == words().end()) {
+      // As the language session's look-up: the codes confirmed, of a word's beginning one fewer
+      // than it has (of "th" for "the", 1), 0 when the first code begins no word.
+      size_t longest = 0;
+      for (const auto &[known, score] : words()) {
+        size_t n = 0;
+        while (n < w.size() && n < known.size() && w[n] == known[n]) ++n;
+        longest = std::max(longest, n);
+      }
+      return longest > 0 ? static_cast<int>(longest) - 1 : 0;
+    }
     *score = static_cast<uint8_t>(it->second);
     return static_cast<int>(w.size());
   }
@@ -958,6 +968,75 @@ TEST_F(WordPathTest, InThresholdedPrintAWordsPiecesAreGroupedAgainIntoADictionar
   }
   Lattice l(mem_, 10);
   EXPECT_EQ(path_regroup_broken_letters(nullptr, l.cuts, l.cells, 200), -1);
+}
+
+TEST_F(WordPathTest, InThresholdedPrintALongWordsLettersAreGroupedFromTheirPieces) {
+  // Each letter of a word of six broken in two pieces read "l" and "." at the best score; the
+  // cell over both pieces reads the letter `behind` points behind, and a wrong letter a little
+  // further.
+  struct Case {
+    const char *what;
+    std::u16string word;
+    int behind;
+    std::vector<std::u16string> words;
+    int thresholded;  // the answers of thresholded print's and broken print's searches
+    int broken;
+  };
+  const Case cases[] = {
+      {"a word of many broken letters is found where the margin grows with its pieces", u"parent", 60, {u"parent"},
+       1, 0},
+      {"both find a word within the plain margin", u"parent", 30, {u"parent"}, 1, 1},
+      {"a word no dictionary holds stays as read", u"parent", 60, {u"parents"}, 0, 0},
+      {"beyond the grown margin nothing changes", u"parent", 110, {u"parent"}, 0, 0},
+      {"a capital may open a word of thresholded print", u"Parent", 30, {u"Parent"}, 1, 0},
+      {"a capital inside a word is not spelled", u"paRent", 30, {u"paRent"}, 0, 0},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    FakeLexicon::words().clear();
+    for (const auto &w : k.words) FakeLexicon::words()[w] = 100;
+    for (const bool thresholded : {true, false}) {
+      Lattice l(mem_, 30);
+      std::vector<int> columns;
+      for (size_t i = 0; i <= 2 * k.word.size(); ++i) columns.push_back(5 * static_cast<int>(i));
+      const auto c = l.add_cuts(columns);
+      for (size_t i = 0; i < k.word.size(); ++i) {
+        l.add_cell(c[2 * i], c[2 * i + 1], {{u"l", 0}});
+        l.add_cell(c[2 * i + 1], c[2 * i + 2], {{u".", 0}});
+        const char16_t wrong = k.word[i] == u'e' ? u'c' : u'o';
+        l.add_cell(c[2 * i], c[2 * i + 2],
+                   {{std::u16string(1, k.word[i]), k.behind}, {std::u16string(1, wrong), k.behind + 5}});
+      }
+      for (size_t i = 0; i + 1 < c.size(); ++i) l.cut(c[i])->path_next = static_cast<int16_t>(c[i + 1]);
+      const int answer = thresholded ? path_regroup_thresholded_letters(lexicon(), l.cuts, l.cells, 200)
+                                     : path_regroup_broken_letters(lexicon(), l.cuts, l.cells, 200);
+      EXPECT_EQ(answer, thresholded ? k.thresholded : k.broken);
+      std::vector<int> path;
+      ASSERT_TRUE(chosen_path_cells(l.cuts, l.cells, &path));
+      std::u16string text;
+      for (const int x : path) text += lattice::text_of(l.cell(x)->candidates, 0);
+      EXPECT_EQ(text, answer == 1 ? k.word : u"l.l.l.l.l.l.");
+    }
+  }
+  const std::u16string word = u"parent";
+  // Texts that begin no dictionary word are not searched on: the look-ups stay few although the
+  // word's cells spell 2 ^ 6 texts within the margin.
+  FakeLexicon::words().clear();
+  FakeLexicon::words()[u"xxxxxx"] = 100;
+  FakeLexicon::lookups() = 0;
+  Lattice l(mem_, 30);
+  std::vector<int> columns;
+  for (size_t i = 0; i <= 2 * word.size(); ++i) columns.push_back(5 * static_cast<int>(i));
+  const auto c = l.add_cuts(columns);
+  for (size_t i = 0; i < word.size(); ++i) {
+    l.add_cell(c[2 * i], c[2 * i + 1], {{u"l", 0}});
+    l.add_cell(c[2 * i + 1], c[2 * i + 2], {{u".", 0}});
+    l.add_cell(c[2 * i], c[2 * i + 2], {{std::u16string(1, word[i]), 20}, {u"o", 25}});
+  }
+  for (size_t i = 0; i + 1 < c.size(); ++i) l.cut(c[i])->path_next = static_cast<int16_t>(c[i + 1]);
+  EXPECT_EQ(path_regroup_thresholded_letters(lexicon(), l.cuts, l.cells, 200), 0);
+  EXPECT_LT(FakeLexicon::lookups(), 16);
+  EXPECT_EQ(path_regroup_thresholded_letters(nullptr, l.cuts, l.cells, 200), -1);
 }
 
 TEST_F(WordPathTest, InSmallPrintSymbolPiecesOfThePathGiveWayToAWholeLetter) {
