@@ -270,7 +270,8 @@ int normalise_to_group(const uint32_t *bitmap, int h, int w, uint32_t *dest, int
 int thicken_medium(uint32_t *image, int H, int W) {
   if (image == nullptr || H <= 0 || W <= 0 || W > 30 || H >= GLYPH_MAX_SIDE) return -1;
   const uint32_t keep = width_mask(W, 0);
-  uint32_t add[GLYPH_MAX_SIDE] = {};
+  uint32_t add[GLYPH_MAX_SIDE];
+  std::fill(add, add + H, 0u);  // only the image's rows are used
   for (int r = 0; r < H; ++r) {
     const uint32_t x = image[r] & keep;
     const uint32_t up = r > 0 ? image[r - 1] & keep : 0u, down = r + 1 < H ? image[r + 1] & keep : 0u;
@@ -292,7 +293,8 @@ int thicken_large(uint32_t *image, int H, int W) {
   const uint32_t first_col = 0x80000000u, last_col = 0x80000000u >> (W - 1);
   const uint32_t first_three = W >= 3 ? 0xE0000000u : keep;
   const uint32_t last_three = W >= 3 ? (0xE0000000u >> (W - 3)) : keep;
-  uint32_t add[GLYPH_MAX_SIDE] = {};
+  uint32_t add[GLYPH_MAX_SIDE];
+  std::fill(add, add + H, 0u);  // only the image's rows are used
   auto row = [&](int r) { return r >= 0 && r < H ? image[r] & keep : 0u; };
   auto centre = [&](int r) { return row(r) & row(r - 1) & row(r + 1); };  // vertical run of three or more
   for (int r = 0; r < H; ++r) {
