@@ -205,13 +205,18 @@ int rows_between_profiles(const int16_t *left, const int16_t *right, const uint3
     return 0;
   }
   const int w = end - origin, out_words = image_words(w);
-  for (int r = 0; r < rows; ++r) {
-    const uint32_t *src = bits + static_cast<size_t>(r) * row_words;
-    uint32_t *dst = destination + static_cast<size_t>(r) * out_words;
-    const int a = std::max<int>(left[r], 0), b = std::min<int>(right[r], limit);
-    for (int j = 0; j < out_words; ++j) {
-      const int base = origin + 32 * j;
-      dst[j] = b > a ? bits32(src, row_words, base, true) & span_mask(base, a, b) : 0;
+  // Output word j takes the same two line words (note 1) in every row: which ones and the shift
+  // are found once per word, and each row masks its own span.
+  for (int j = 0; j < out_words; ++j) {
+    const int base = origin + 32 * j, k = base / 32, shift = base % 32;
+    const int first = k < row_words ? row_words - 1 - k : -1;
+    const int second = shift != 0 && k + 1 < row_words ? row_words - 2 - k : -1;
+    for (int r = 0; r < rows; ++r) {
+      const uint32_t *src = bits + static_cast<size_t>(r) * row_words;
+      const int a = std::max<int>(left[r], 0), b = std::min<int>(right[r], limit);
+      uint32_t v = first >= 0 ? src[first] << shift : 0u;
+      if (second >= 0) v |= src[second] >> (32 - shift);
+      destination[static_cast<size_t>(r) * out_words + j] = v & span_mask(base, a, b);
     }
   }
   *width = w;
