@@ -312,6 +312,19 @@ __attribute__((target_clones("avx2", "default"))) void add_weighted_sums(const u
   for (size_t x = 0; x < w; ++x) to[x] += t * sums[x];
 }
 
+/* The first pass of each direction: it writes its weighted values (with `base` added) where the
+ * others add theirs, so that the sums need no clearing first. */
+__attribute__((target_clones("avx2", "default"))) void set_weighted_grey(const uint8_t *__restrict row, uint32_t t,
+                                                                          size_t w, uint32_t *__restrict to) {
+  for (size_t x = 0; x < w; ++x) to[x] = t * row[x];
+}
+
+__attribute__((target_clones("avx2", "default"))) void set_weighted_sums(const uint32_t *__restrict sums, uint32_t t,
+                                                                          uint32_t base, size_t w,
+                                                                          uint32_t *__restrict to) {
+  for (size_t x = 0; x < w; ++x) to[x] = base + t * sums[x];
+}
+
 __attribute__((target_clones("avx2", "default"))) void sharpen_grey(const uint8_t *__restrict own,
                                                                      const uint32_t *__restrict blurred_sums,
                                                                      int32_t shift, int32_t amount, size_t w,
@@ -362,15 +375,16 @@ struct SharpenedRows {
     // into `across`, each pass a loop over consecutive pixels. The weights sum to 2^(2 x reach)
     // each way; with reach up to 6 a sum stays under 255 x 2^24, within 32 bits unsigned.
     const size_t w = static_cast<size_t>(width), r = static_cast<size_t>(reach);
-    std::fill(down.begin(), down.end(), 0u);
     for (int32_t k = -reach; k <= reach; ++k) {
       const uint8_t *row = slot(std::clamp<int32_t>(y + k, 0, height - 1));
       const uint32_t t = taps[static_cast<size_t>(k + reach)];
-      add_weighted_grey(row, t, w, &down[r]);
+      if (k == -reach) set_weighted_grey(row, t, w, &down[r]);
+      else add_weighted_grey(row, t, w, &down[r]);
     }
     for (size_t k = 0; k < r; ++k) down[k] = down[r], down[r + w + k] = down[r + w - 1];
-    std::fill(across.begin(), across.end(), uint32_t{1} << (4 * reach - 1));  // rounded to nearest
-    for (size_t k = 0; k <= 2 * r; ++k) add_weighted_sums(&down[k], taps[k], w, across.data());
+    // Rounded to nearest: half the weights' sum starts every pixel's sum across.
+    set_weighted_sums(&down[0], taps[0], uint32_t{1} << (4 * reach - 1), w, across.data());
+    for (size_t k = 1; k <= 2 * r; ++k) add_weighted_sums(&down[k], taps[k], w, across.data());
     sharpen_grey(slot(y), across.data(), 4 * reach, amount, w, buffer);
   }
 };

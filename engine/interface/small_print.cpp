@@ -780,6 +780,12 @@ int zone_hairlines_lost(int light_print, int growth) {
 
 int image_ink_within(const ImageRecord *image, int x, int y, int reach) {
   const int columns = std::min<int>(image->width, 8 * image->stride);
+  const auto ink_at = [&](int u, int v) {
+    return u >= 0 && u < columns && v >= 0 && v < image->height &&
+           ((image->rows[static_cast<size_t>(v) * image->stride + (u >> 3)] >> (7 - (u & 7))) & 1) != 0;
+  };
+  // The four nearest pixels first: inside a stroke one of them is ink.
+  if (reach >= 1 && (ink_at(x - 1, y) || ink_at(x + 1, y) || ink_at(x, y - 1) || ink_at(x, y + 1))) return 1;
   for (int v = std::max(0, y - reach); v <= std::min<int>(image->height - 1, y + reach); ++v) {
     const unsigned char *row = image->rows + static_cast<size_t>(v) * image->stride;
     for (int u = std::max(0, x - reach); u <= std::min(columns - 1, x + reach); ++u)

@@ -3,7 +3,7 @@
  *
  *   image_rows_extent, image_columns_extent, rows_column_range, rows_between_profiles,
  *   grey_column_range, grey_between_profiles, image_halve, grey_halve, image_is_light,
- *   image_dilate3, image_close_horizontal, image_is_specks, speck_trim, bottom_trim
+ *   image_dilate3, image_close_horizontal, image_is_specks, speck_trim, bottom_trim, bottom_trims
  *
  * Notes
  *  1. Pixels are moved a word at a time: bits32 reads the 32 pixels from any column of a row, in
@@ -140,13 +140,14 @@ extern "C" {
 int image_rows_extent(const uint32_t *bits, int rows, int width, int *top, int *bottom) {
   if (bits == nullptr || top == nullptr || bottom == nullptr || rows < 0 || width < 0) return -1;
   const int words = image_words(width);
-  int first = -1, last = -1;
-  for (int r = 0; r < rows; ++r) {
-    if (row_count(bits + static_cast<size_t>(r) * words, words, width) == 0) continue;
-    if (first < 0) first = r;
-    last = r;
-  }
-  if (first < 0) return -1;
+  if (words == 0) return -1;
+  // The first ink row from the top, then the last from the bottom.
+  const auto ink = [&](int r) { return row_has_ink(bits + static_cast<size_t>(r) * words, words, width); };
+  int first = 0;
+  while (first < rows && !ink(first)) ++first;
+  if (first == rows) return -1;
+  int last = rows - 1;
+  while (last > first && !ink(last)) --last;
   *top = first;
   *bottom = last + 1;
   return 0;
@@ -204,13 +205,18 @@ int rows_between_profiles(const int16_t *left, const int16_t *right, const uint3
     return 0;
   }
   const int w = end - origin, out_words = image_words(w);
-  for (int r = 0; r < rows; ++r) {
-    const uint32_t *src = bits + static_cast<size_t>(r) * row_words;
-    uint32_t *dst = destination + static_cast<size_t>(r) * out_words;
-    const int a = std::max<int>(left[r], 0), b = std::min<int>(right[r], limit);
-    for (int j = 0; j < out_words; ++j) {
-      const int base = origin + 32 * j;
-      dst[j] = b > a ? bits32(src, row_words, base, true) & span_mask(base, a, b) : 0;
+  // Output word j takes the same two line words (note 1) in every row: which ones and the shift
+  // are found once per word, and each row masks its own span.
+  for (int j = 0; j < out_words; ++j) {
+    const int base = origin + 32 * j, k = base / 32, shift = base % 32;
+    const int first = k < row_words ? row_words - 1 - k : -1;
+    const int second = shift != 0 && k + 1 < row_words ? row_words - 2 - k : -1;
+    for (int r = 0; r < rows; ++r) {
+      const uint32_t *src = bits + static_cast<size_t>(r) * row_words;
+      const int a = std::max<int>(left[r], 0), b = std::min<int>(right[r], limit);
+      uint32_t v = first >= 0 ? src[first] << shift : 0u;
+      if (second >= 0) v |= src[second] >> (32 - shift);
+      destination[static_cast<size_t>(r) * out_words + j] = v & span_mask(base, a, b);
     }
   }
   *width = w;
@@ -428,13 +434,50 @@ int speck_trim(uint32_t *image, int rows, int width, int gap, int divisor) {
   return cleared;
 }
 
-int bottom_trim(uint32_t *image, int rows, int width, int gap, int limit) {
-  if (image == nullptr || rows <= 0 || width <= 0 || rows > 4096) return 0;
-  const int words = image_words(width);
-  int marks[4096];
+}  // extern "C"
+
+namespace {
+
+// Runs of consecutive ink rows [first, end) of an image, from its row marks (ink_rows).
+struct InkRun {
+  int first, end;
+};
+
+int ink_runs(const int *marks, int rows, InkRun *runs) {
+  int n = 0;
+  for (int r = 0; r < rows;) {
+    if (marks[r] == 0) {
+      ++r;
+      continue;
+    }
+    const int first = r;
+    while (r < rows && marks[r] != 0) ++r;
+    runs[n++] = InkRun{first, r};
+  }
+  return n;
+}
+
+// Note 3: the groups row_groups makes of the ink rows, from their runs; a separation of at least
+// one row, so that the rows of a run stay together.
+int run_groups(const InkRun *runs, int count, int separation, Group *groups) {
+  int n = 0;
+  for (int i = 0; i < count; ++i) {
+    const InkRun &run = runs[i];
+    if (n == 0 || run.first - groups[n - 1].end >= separation) {
+      groups[n++] = Group{run.first, run.end, run.end - run.first};
+    } else {
+      groups[n - 1].end = run.end;
+      groups[n - 1].count += run.end - run.first;
+    }
+  }
+  return n;
+}
+
+// bottom_trim over the image's ink runs, which it keeps up to date: the rows it clears hold no
+// run after it.
+int bottom_trim_runs(uint32_t *image, int words, int width, int gap, int limit, InkRun *runs, int *run_count) {
   Group groups[2048];
-  ink_rows(image, rows, words, width, marks);
-  const int n = row_groups(marks, rows, gap, groups);
+  const int n = run_groups(runs, *run_count, gap, groups);
   if (n < 2) return 0;
   // Groups of at most `limit` pixels are passed over from the bottom, counting their ink rows.
   int k = n, passed = 0;
@@ -447,7 +490,30 @@ int bottom_trim(uint32_t *image, int rows, int width, int gap, int limit) {
   const int gap_start = groups[k - 1].end;
   if (gap_start - groups[0].first < 4 * passed) return 0;
   clear_rows(image, words, gap_start, groups[n - 1].end);
+  while (*run_count > 0 && runs[*run_count - 1].first >= gap_start) --*run_count;
   return groups[n - 1].end - gap_start;
+}
+
+}  // namespace
+
+extern "C" {
+
+int bottom_trim(uint32_t *image, int rows, int width, int gap, int limit) {
+  return bottom_trims(image, rows, width, &gap, &limit, 1);
+}
+
+int bottom_trims(uint32_t *image, int rows, int width, const int *gaps, const int *limits, int count) {
+  if (image == nullptr || rows <= 0 || width <= 0 || rows > 4096 || gaps == nullptr || limits == nullptr) return 0;
+  for (int k = 0; k < count; ++k)
+    if (gaps[k] < 1) return -1;
+  const int words = image_words(width);
+  int marks[4096];
+  ink_rows(image, rows, words, width, marks);
+  InkRun runs[2048];  // at most every other row starts a run
+  int run_count = ink_runs(marks, rows, runs);
+  int cleared = 0;
+  for (int k = 0; k < count; ++k) cleared += bottom_trim_runs(image, words, width, gaps[k], limits[k], runs, &run_count);
+  return cleared;
 }
 
 }  // extern "C"

@@ -5,7 +5,7 @@
  *                         rows_between_profiles, grey_column_range, grey_between_profiles
  *   Halving:              image_halve, grey_halve
  *   Recogniser helpers:   image_is_light, image_dilate3, image_close_horizontal
- *   Cleaning:             image_is_specks, speck_trim, bottom_trim
+ *   Cleaning:             image_is_specks, speck_trim, bottom_trim, bottom_trims
  *
  * A cell image is in normal order: `rows` rows of (width + 31) / 32 32-bit words, pixel x in bit
  * 31 - x % 32 of word x / 32, black = 1; bits beyond the width are 0. Grey images hold one byte
@@ -82,10 +82,14 @@ int image_is_specks(const uint32_t *image, int rows, int width, int gap, int lim
  * as it is. Answers the number of rows cleared. */
 int speck_trim(uint32_t *image, int rows, int width, int gap, int divisor);
 /* Scanning up from the last ink row, groups of at most `limit` black pixels separated by at least
- * `gap` blank rows are passed over; from the topmost such gap down the rows are cleared when the
- * ink rows above that gap are at least four times the non-blank rows passed over. Answers the
- * number of rows cleared. */
+ * `gap` blank rows (gap at least 1) are passed over; from the topmost such gap down the rows are
+ * cleared when the ink rows above that gap are at least four times the non-blank rows passed
+ * over. Answers the number of rows cleared, -1 for a gap below 1. */
 int bottom_trim(uint32_t *image, int rows, int width, int gap, int limit);
+/* bottom_trim with gaps[k] and limits[k] for k = 0 .. count - 1 in turn, the image's ink rows
+ * found once. Answers the number of rows cleared in all, -1 (nothing cleared) when a gap is
+ * below 1. */
+int bottom_trims(uint32_t *image, int rows, int width, const int *gaps, const int *limits, int count);
 
 #ifdef __cplusplus
 }

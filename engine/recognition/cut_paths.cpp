@@ -77,38 +77,40 @@ void plateau_minima(const int32_t *values, int n, uint8_t *keep) {
 void map_pass(const uint8_t *ink, int rows, int width, int height, int min_part, bool upward, int32_t *cost,
               int8_t *moves, int32_t *end, int32_t *profile, uint8_t *keep) {
   const auto row_of = [&](int step) { return upward ? rows - 1 - step : step; };
-  const auto ink_at = [&](int step, int x) -> int { return ink[static_cast<size_t>(row_of(step)) * width + x]; };
   const int32_t edge = height * height;
+  // The costs before step 0: the sides are dear, so that paths stay off them. `end` serves as
+  // that row until the end costs are worked out below.
+  for (int x = 0; x < width; ++x) end[x] = x < min_part || x >= width - min_part ? edge : 0;
   for (int step = 0; step < rows; ++step) {
-    const int32_t *prev = step > 0 ? cost + static_cast<size_t>(step - 1) * width : nullptr;
+    const int32_t *prev = step > 0 ? cost + static_cast<size_t>(step - 1) * width : end;
     int32_t *cur = cost + static_cast<size_t>(step) * width;
     int8_t *move = moves + static_cast<size_t>(row_of(step)) * width;
-    const auto before = [&](int x) -> int32_t {
-      if (prev != nullptr) return prev[x];
-      return x < min_part || x >= width - min_part ? edge : 0;
-    };
-    for (int x = 0; x < width; ++x) {
-      const int here = ink_at(step, x);
-      // Ties go to the straight move, then to the move from the left.
-      int32_t best = before(x) + height * here;
+    const uint8_t *row = ink + static_cast<size_t>(row_of(step)) * width;
+    // Ties go to the straight move, then to the move from the left.
+    const auto pick = [&](int x, bool left, bool right) {
+      const int32_t here = row[x];
+      int32_t best = prev[x] + height * here;
       int8_t m = CUT_MOVE_STRAIGHT;
-      if (x > 0) {
-        const int32_t c = before(x - 1) + height * (here + ink_at(step, x - 1)) + CUT_DIAGONAL_COST;
-        if (c < best) {
-          best = c;
-          m = CUT_MOVE_FROM_LEFT;
-        }
+      if (left) {
+        const int32_t c = prev[x - 1] + height * (here + row[x - 1]) + CUT_DIAGONAL_COST;
+        m = c < best ? static_cast<int8_t>(CUT_MOVE_FROM_LEFT) : m;
+        best = c < best ? c : best;
       }
-      if (x + 1 < width) {
-        const int32_t c = before(x + 1) + height * (here + ink_at(step, x + 1)) + CUT_DIAGONAL_COST;
-        if (c < best) {
-          best = c;
-          m = CUT_MOVE_FROM_RIGHT;
-        }
+      if (right) {
+        const int32_t c = prev[x + 1] + height * (here + row[x + 1]) + CUT_DIAGONAL_COST;
+        m = c < best ? static_cast<int8_t>(CUT_MOVE_FROM_RIGHT) : m;
+        best = c < best ? c : best;
       }
       cur[x] = best;
       move[x] = m;
+    };
+    if (width == 1) {
+      pick(0, false, false);
+      continue;
     }
+    pick(0, false, true);
+    for (int x = 1; x + 1 < width; ++x) pick(x, true, true);
+    pick(width - 1, true, false);
   }
   // Note 2: every column's path ends one step past the last ink of its neighbourhood and goes
   // straight on from there.
@@ -117,21 +119,21 @@ void map_pass(const uint8_t *ink, int rows, int width, int height, int min_part,
     end[x] = cost[static_cast<size_t>(at) * width + x];
     for (int step = at + 1; step < rows; ++step) moves[static_cast<size_t>(row_of(step)) * width + x] = CUT_MOVE_STRAIGHT;
   };
+  // The last step of each column's own ink (-1: none), the steps read in order row by row.
+  for (int x = 0; x < width; ++x) profile[x] = -1;
+  for (int step = 0; step < rows; ++step) {
+    const uint8_t *row = ink + static_cast<size_t>(row_of(step)) * width;
+    for (int x = 0; x < width; ++x) profile[x] = row[x] ? step : profile[x];
+  }
   for (int x = 0; x < width; ++x) {
-    int last = -1;
-    for (int step = rows - 1; step >= 0 && last < 0; --step)
-      if (ink_at(step, x) || (x > 0 && ink_at(step, x - 1)) || (x + 1 < width && ink_at(step, x + 1))) last = step;
+    int last = profile[x];
+    if (x > 0) last = std::max(last, profile[x - 1]);
+    if (x + 1 < width) last = std::max(last, profile[x + 1]);
     finish(x, last);
   }
-  // The far profile reduced to its valleys; their columns end one step past their own ink.
-  for (int x = 0; x < width; ++x) {
-    profile[x] = 0;
-    for (int step = rows - 1; step >= 0; --step)
-      if (ink_at(step, x)) {
-        profile[x] = step;
-        break;
-      }
-  }
+  // The far profile (0 for a column without ink) reduced to its valleys; their columns end one
+  // step past their own ink.
+  for (int x = 0; x < width; ++x) profile[x] = std::max(profile[x], 0);
   plateau_minima(profile, width, keep);
   for (int x = 0; x < width; ++x)
     if (keep[x]) finish(x, profile[x]);

@@ -26,9 +26,9 @@
  *  5. Where a reduction takes fewer than twice as many pixels into a block in either direction,
  *     the threshold of note 2 is one black pixel: a block is black when any of its pixels is. The
  *     classifier's groups reduce most character images so (a letter of 31 to 59 rows into 30),
- *     and there the rows of a group are joined word by word and each black pixel of the union
- *     marks its column group, in place of counting every black pixel of every row; the image is
- *     the same.
+ *     and there the rows of a group are joined word by word and each run of black pixels of the
+ *     union marks the column groups it spans, in place of counting every black pixel of every
+ *     row; the image is the same.
  */
 #include "engine/recognition/glyph_normalize.h"
 
@@ -49,6 +49,25 @@ int report(int code) {
 
 inline bool pixel(const uint32_t *row, int x) { return (row[x >> 5] >> (31 - (x & 31))) & 1u; }
 inline void set_pixel(uint32_t *row, int x) { row[x >> 5] |= 0x80000000u >> (x & 31); }
+
+// Pixels from .. to - 1 of a 32-pixel word as a mask (0 <= from, to <= 32).
+inline uint32_t span_bits(int from, int to) {
+  if (to <= from) return 0;
+  const uint32_t high = 0xFFFFFFFFu >> from;
+  return to == 32 ? high : high & ~(0xFFFFFFFFu >> to);
+}
+
+// Calls f(first, end) for every run of black pixels [first, end) of a word, from the left.
+template <typename F>
+inline void for_each_run(uint32_t v, F f) {
+  while (v != 0) {
+    const int first = __builtin_clz(v);
+    const uint32_t rest = ~(v << first);
+    const int end = first + (rest == 0 ? 32 : __builtin_clz(rest));
+    f(first, end);
+    v = end >= 32 ? 0u : v & (0xFFFFFFFFu >> end);
+  }
+}
 
 // Sets pixels from .. from + length - 1 of a row.
 void set_run(uint32_t *row, int from, int length) {
@@ -179,9 +198,12 @@ int scale_bitmap(uint32_t *source, int n, int w, uint32_t *dest, int H, int W) {
           continue;
         }
         if (rw == 1) {
+          // A run of columns covers the column groups from its first column's to its last's.
           uint32_t o = 0;
           for (int k = 0; k < sw; ++k)
-            for (uint32_t v = any[k]; v != 0; v &= v - 1) o |= 0x80000000u >> col_group[32 * k + 31 - __builtin_ctz(v)];
+            for_each_run(any[k], [&](int first, int end) {
+              o |= span_bits(col_group[32 * k + first], col_group[32 * k + end - 1] + 1);
+            });
           out[0] = o;
         } else {
           for (int k = 0; k < sw; ++k)
@@ -227,13 +249,13 @@ int scale_bitmap(uint32_t *source, int n, int w, uint32_t *dest, int H, int W) {
   } else {
     for (int r = 0; r < rows; ++r) row_rep[r] = 1;  // a count above H is kept; rows past H are dropped
   }
-  // Rows of one word both sides (a group is at most 32 wide): each source pixel's run of output
-  // pixels as a mask, and a row the union of its black pixels' masks.
-  uint32_t run_mask[32];
+  // Rows of one word both sides (a group is at most 32 wide): source pixel x becomes output
+  // pixels at[x] .. at[x + 1] - 1, so a run of black source pixels becomes one run of output.
+  int at[33];
   const bool one_word = words == 1 && dw == 1;
   if (one_word) {
-    for (int x = 0, at = 0; x < cols; at += col_rep[x], ++x)
-      run_mask[x] = col_rep[x] == 0 ? 0u : (col_rep[x] >= 32 ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> col_rep[x])) >> at;
+    at[0] = 0;
+    for (int x = 0; x < cols; ++x) at[x + 1] = at[x] + col_rep[x];
   }
   int out = 0;
   for (int r = 0; r < rows && out < H; ++r) {
@@ -241,8 +263,8 @@ int scale_bitmap(uint32_t *source, int n, int w, uint32_t *dest, int H, int W) {
     uint32_t *first = dest + out * dw;
     const uint32_t *row = image + r * words;
     if (one_word) {
-      uint32_t v = row[0] & width_mask(cols, 0), o = 0;
-      for (; v != 0; v &= v - 1) o |= run_mask[31 - __builtin_ctz(v)];
+      uint32_t o = 0;
+      for_each_run(row[0] & width_mask(cols, 0), [&](int a, int b) { o |= span_bits(at[a], at[b]); });
       first[0] = o;
     } else {
       for (int x = 0, at = 0; x < cols; at += col_rep[x], ++x)
@@ -270,7 +292,8 @@ int normalise_to_group(const uint32_t *bitmap, int h, int w, uint32_t *dest, int
 int thicken_medium(uint32_t *image, int H, int W) {
   if (image == nullptr || H <= 0 || W <= 0 || W > 30 || H >= GLYPH_MAX_SIDE) return -1;
   const uint32_t keep = width_mask(W, 0);
-  uint32_t add[GLYPH_MAX_SIDE] = {};
+  uint32_t add[GLYPH_MAX_SIDE];
+  std::fill(add, add + H, 0u);  // only the image's rows are used
   for (int r = 0; r < H; ++r) {
     const uint32_t x = image[r] & keep;
     const uint32_t up = r > 0 ? image[r - 1] & keep : 0u, down = r + 1 < H ? image[r + 1] & keep : 0u;
@@ -292,7 +315,8 @@ int thicken_large(uint32_t *image, int H, int W) {
   const uint32_t first_col = 0x80000000u, last_col = 0x80000000u >> (W - 1);
   const uint32_t first_three = W >= 3 ? 0xE0000000u : keep;
   const uint32_t last_three = W >= 3 ? (0xE0000000u >> (W - 3)) : keep;
-  uint32_t add[GLYPH_MAX_SIDE] = {};
+  uint32_t add[GLYPH_MAX_SIDE];
+  std::fill(add, add + H, 0u);  // only the image's rows are used
   auto row = [&](int r) { return r >= 0 && r < H ? image[r] & keep : 0u; };
   auto centre = [&](int r) { return row(r) & row(r - 1) & row(r + 1); };  // vertical run of three or more
   for (int r = 0; r < H; ++r) {

@@ -359,38 +359,67 @@ static bool spells_over(const Reading &a, const Reading &b) {
 }
 
 // The readings of a combination, at most 8, ordered by score (a new one after equal scores). A
-// reading another one spells over (an upright stroke for its l or I) is left out.
+// reading another one spells over (an upright stroke for its l or I) is left out. The readings
+// stay in their slots and only their order is kept in a list of slot numbers, so that an insertion
+// moves no text; a reading can be built in the spare slot and inserted from there.
 class ReadingList {
  public:
+  ReadingList() {
+    for (int i = 0; i < kSlots; ++i) free_[i] = static_cast<int8_t>(kSlots - 1 - i);
+  }
+  // A slot no reading of the list holds, for insert_spare.
+  Reading &spare() { return items_[free_[free_count_ - 1]]; }
   void insert(const Reading &r) {
-    for (int i = 0; i < count_ && items_[i].score <= r.score; ++i)
-      if (spells_over(items_[i], r)) return;
+    put(spare(), r);
+    insert_spare();
+  }
+  // Inserts the reading built in spare().
+  void insert_spare() {
+    const int s = free_[--free_count_];
+    const Reading &r = items_[s];
+    for (int i = 0; i < count_ && at(i).score <= r.score; ++i)
+      if (spells_over(at(i), r)) {
+        release(s);
+        return;
+      }
     // Readings the new one spells over give up their places.
     int kept = 0;
     for (int i = 0; i < count_; ++i) {
-      if (spells_over(r, items_[i])) continue;
-      if (kept != i) put(items_[kept], items_[i]);
-      ++kept;
+      if (spells_over(r, at(i))) {
+        release(order_[i]);
+        continue;
+      }
+      order_[kept++] = order_[i];
     }
     count_ = kept;
-    int at = count_;
-    while (at > 0 && items_[at - 1].score > r.score) --at;
-    if (at >= PATH_READINGS) return;
+    int place = count_;
+    while (place > 0 && at(place - 1).score > r.score) --place;
+    if (place >= PATH_READINGS) {
+      release(s);
+      return;
+    }
+    if (count_ == PATH_READINGS) release(order_[PATH_READINGS - 1]);
     const int end = std::min(count_, PATH_READINGS - 1);
-    for (int i = end; i > at; --i) put(items_[i], items_[i - 1]);
-    put(items_[at], r);
+    for (int i = end; i > place; --i) order_[i] = order_[i - 1];
+    order_[place] = static_cast<int8_t>(s);
     if (count_ < PATH_READINGS) ++count_;
   }
   int count() const { return count_; }
-  const Reading &operator[](int i) const { return items_[i]; }
+  const Reading &operator[](int i) const { return items_[order_[i]]; }
 
  private:
+  static constexpr int kSlots = PATH_READINGS + 1;
+  const Reading &at(int i) const { return items_[order_[i]]; }
+  void release(int slot) { free_[free_count_++] = static_cast<int8_t>(slot); }
   // A reading's text ends at its length: only that much of the long text buffer is copied.
   static void put(Reading &to, const Reading &from) {
     std::memcpy(static_cast<void *>(&to), &from, offsetof(Reading, text) + sizeof(uint16_t) * (from.length + 1));
   }
-  Reading items_[PATH_READINGS];
+  Reading items_[kSlots];
+  int8_t order_[PATH_READINGS];
+  int8_t free_[kSlots];
   int count_ = 0;
+  int free_count_ = kSlots;
 };
 
 // Writes the readings into a path record and its text into the store (note 1).
@@ -555,7 +584,7 @@ void subpath_extend(OcrData *data, const CharCell *p, const CharCell *c, CharCel
       // reading scores no more would not take it, and its penalty is not worked out.
       const long least = 256 - 256L * (256 - cs) * (256 - ps) / 65536;
       if (list.count() == PATH_READINGS && list[PATH_READINGS - 1].score <= least) continue;
-      Reading r;
+      Reading &r = list.spare();
       std::copy(ptext, ptext + plen, r.text);
       r.text[plen] = 0;
       const int pen = geometry_penalty(data, memo, r.text + prefix, candidate_text(&c->candidates, j), p->last_top,
@@ -573,7 +602,7 @@ void subpath_extend(OcrData *data, const CharCell *p, const CharCell *c, CharCel
       r.margin_a = (p->candidates.margin_a[k] + c->candidates.margin_a[j]) / 2;
       r.margin_b = (p->candidates.margin_b[k] + c->candidates.margin_b[j]) / 2;
       r.height = bottom - std::min(p->bottom - p->candidates.body_height[k], c->bottom - c->candidates.body_height[j]);
-      list.insert(r);
+      list.insert_spare();
     }
   }
   CandidateRecord &o = out->candidates;
@@ -874,7 +903,7 @@ static int extend_weighed(OcrData *data, StringStore *strings_in, StringStore *s
         const int score = cell->candidates.score[j] + geometry_cost(p, weighing) + path->candidates.score[k];
         // A reading only enters when it can still be among the 8 best.
         if (list.count() == PATH_READINGS && list[PATH_READINGS - 1].score <= score) continue;
-        Reading r;
+        Reading &r = list.spare();
         const int room = static_cast<int>(sizeof r.text / sizeof r.text[0]) - 1;
         // Long word texts keep their end: the last cell's text and the new one are what is compared.
         const int keep_prefix = std::min(prefix, std::max(room - ll - lt, 0));
@@ -888,7 +917,7 @@ static int extend_weighed(OcrData *data, StringStore *strings_in, StringStore *s
         r.margin_a = cell->candidates.margin_a[j];
         r.margin_b = cell->candidates.margin_b[j];
         r.height = cell->candidates.body_height[j];
-        list.insert(r);
+        list.insert_spare();
       }
     }
   } else if (pr > 0) {

@@ -823,8 +823,8 @@ int cell_image_cut(const MemCallbacks *services, const uint8_t *grey, const uint
     if (grey_between_profiles(left, right, grey, rows, line_width, grey_out, &gw) != 0) return -1;
   }
   speck_trim(image_out, rows, w, 2, 8);
-  const int trims[4][2] = {{2, 4}, {3, 6}, {4, 8}, {5, 10}};
-  for (const auto &t : trims) bottom_trim(image_out, rows, w, t[0], t[1]);
+  const int gaps[4] = {2, 3, 4, 5}, limits[4] = {4, 6, 8, 10};
+  bottom_trims(image_out, rows, w, gaps, limits, 4);
   int c0 = 0, c1 = 0;
   if (image_columns_extent(image_out, rows, w, &c0, &c1) != 0) return 1;
   if (c0 > 0 || c1 < w) {

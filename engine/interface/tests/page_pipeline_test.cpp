@@ -266,6 +266,34 @@ TEST(SmallPrintTest, ZonesStrewnWithSpecksAreToldFromBrokenPrint) {
   EXPECT_EQ(zone_speckled(nullptr, t.zone(z)), 0);
 }
 
+// image_ink_within answers whether any other pixel within `reach` columns and rows is ink, the
+// image's edges and its width (not the padding of its rows) bounding the search: checked against
+// every pixel of a box on random pages, at the edges and in the padding beyond the width.
+TEST(SmallPrintTest, InkWithinReachMatchesTheWholeBox) {
+  uint32_t seed = 7;
+  auto next = [&](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 16) % static_cast<uint32_t>(n));
+  };
+  for (int round = 0; round < 40; ++round) {
+    Bitmap page(21 + next(12), 9 + next(8));
+    const int density = 2 + next(20);
+    for (int y = 0; y < page.height; ++y)
+      for (int x = 0; x < 8 * page.stride; ++x)
+        if (next(100) < density) page.set(x, y);  // the padding past the width holds ink too
+    const ImageRecord rec{page.bytes.data(), uint16_t(page.height), uint16_t(page.width), uint16_t(page.stride), 300, 0};
+    for (int reach = 0; reach <= 2; ++reach)
+      for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x) {
+          int near = 0;
+          for (int v = std::max(0, y - reach); v <= std::min(page.height - 1, y + reach); ++v)
+            for (int u = std::max(0, x - reach); u <= std::min(page.width - 1, x + reach); ++u)
+              if ((u != x || v != y) && page.get(u, v)) near = 1;
+          ASSERT_EQ(image_ink_within(&rec, x, y, reach), near) << "round " << round << " at " << x << "," << y;
+        }
+  }
+}
+
 TEST(PieceImageTest, PiecesWithoutMembersOrPixelsAreRefused) {
   PipelineRig r;
   const int16_t m = int16_t(r.t.add_member(-1, 0, 0, 40, 20));

@@ -268,6 +268,42 @@ TEST(CellImagesTest, TrimsWeighGroupsByTheirPixelsAndInkRows) {
     EXPECT_EQ(cell.get(c.mark[0].empty() ? 0 : c.mark[0][0], c.body + 2), !c.trimmed) << c.what;
   }
 
+  // bottom_trims, which finds the ink rows once, trims as bottom_trim called for each step in turn:
+  // a step sees the rows the steps before it cleared as blank. Bodies over marks of a few pixels at
+  // gaps of one to six rows, drawn from a fixed seed.
+  uint32_t seed = 12345;
+  auto next = [&](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 16) % static_cast<uint32_t>(n));
+  };
+  const int gaps[4] = {2, 3, 4, 5}, limits[4] = {4, 6, 8, 10};
+  int trimmed = 0;
+  for (int round = 0; round < 400; ++round) {
+    const int width = 4 + next(40), body = 4 + next(30), marks = 1 + next(4);
+    Cell cell(body + marks * 9, width);
+    for (int y = 0; y < body; ++y) cell.set(next(width), y);
+    int y = body;
+    for (int m = 0; m < marks; ++m) {
+      y += 1 + next(6);
+      const int tall = 1 + next(3), pixels = 1 + next(12);
+      for (int i = 0; i < pixels; ++i) cell.set(next(width), y + next(tall));
+      y += tall;
+    }
+    Cell one_by_one = cell;
+    int cleared = 0;
+    for (int k = 0; k < 4; ++k) cleared += bottom_trim(one_by_one.bits.data(), cell.rows, width, gaps[k], limits[k]);
+    EXPECT_EQ(bottom_trims(cell.bits.data(), cell.rows, width, gaps, limits, 4), cleared) << "round " << round;
+    EXPECT_EQ(cell.text(), one_by_one.text()) << "round " << round;
+    trimmed += cleared > 0 ? 1 : 0;
+  }
+  EXPECT_GT(trimmed, 40);  // the draws do trim
+  // A gap below one row is refused and the image left as it is.
+  Cell refused = Cell::art({"####", "####", "####", "####", "####", "....", ".#.."});
+  EXPECT_EQ(bottom_trim(refused.bits.data(), refused.rows, 4, 0, 4), -1);
+  const int no_gaps[2] = {2, 0};
+  EXPECT_EQ(bottom_trims(refused.bits.data(), refused.rows, 4, no_gaps, limits, 2), -1);
+  EXPECT_TRUE(refused.get(1, 6));
+
   // speck_trim (gap 2, divisor 8): a top group goes when it holds at most a pixel per eight rows of
   // the ink's span (32 rows here: 4 pixels).
   for (int dots = 3; dots <= 5; ++dots) {
