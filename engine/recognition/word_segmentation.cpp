@@ -67,6 +67,13 @@
  *     word's tallest such cell (an i, a capital): in heavy worn print an n breaks into two
  *     strokes of x-height that each read l, and "ill" for "in" is held, so the n was never
  *     joined again ("in" read "ill" 48 times on the worn scan set).
+ *     A word that is such a word but for a suspect letter read as one code at NOISE_SCORE or
+ *     better, or marks before or after its letters (. , ; : ! ? ' " ( )), keeps only the merges
+ *     that hold such a piece: the touching pair a suspect letter may be, the letter a stop joins,
+ *     are all the passes could mend there; the merges between its sound letters would only read
+ *     pairs and triples of sound letters again, as above. Print read in pieces
+ *     (light, thresholded, broken) and print under kMarkedMergeHeight pixels keep every merge:
+ *     there sound-looking pieces are often parts of one letter.
  * 10. The shape base keeps, of a reading two like shapes share, the better score, so light e's and
  *     c's that look alike end with c and e tied in their shapes, c first ("c:0 e:0"), whatever a
  *     cell's own readings said: the e the classifier put first, or the one its eye's ink showed
@@ -991,6 +998,10 @@ int path_weigh_light_stems(RecordPool *cells) {
   return weighed;
 }
 
+// Note 9: the least character height (pixels) at which a word's sure pieces are left out of its
+// merge passes.
+constexpr int kMarkedMergeHeight = 18;
+
 int segment_word(const MemCallbacks *services, ShapeBase *base, OcrData *data, PpSession *lexicon,
                  const ClassifierSettings *settings, const uint8_t *grey, const uint32_t *image, int rows,
                  int words_per_row, const LineWord *word, RecordPool *cuts, RecordPool **cells) {
@@ -999,7 +1010,7 @@ int segment_word(const MemCallbacks *services, ShapeBase *base, OcrData *data, P
       cells == nullptr || rows <= 0 || rows > LINE_MAX_ROWS || words_per_row <= 0)
     return -1;
   SegmentContext ctx{services, base, data, lexicon, settings, grey, image, rows, words_per_row,
-                     word->char_height, word->max_width, word->slant, 0, 0};
+                     word->char_height, word->max_width, word->slant, 0, 0, nullptr, 0};
   if (line_small_band(image, rows, words_per_row, &ctx.band_top, &ctx.band_bottom) != 0)
     ctx.band_top = ctx.band_bottom = 0;  // note 18: unmeasured, every cell may hold a mark
   RecordPool *pool = pool_create(services, LINE_POOL_GROWTH, sizeof(CharCell));
@@ -1047,9 +1058,22 @@ int segment_word(const MemCallbacks *services, ShapeBase *base, OcrData *data, P
     return 0;
   }
   if (merge_pass_rule_pairs(&ctx, cuts, first, -1, pool) != 0) return failed(LR_ERR_RULE_PAIRS);
-  const int read_whole = (settings->flags & LINE_MODE_MERGES) ? word_read_whole(lexicon, cuts, first, pool) : 1;
+  // Note 9: print read in pieces (light, thresholded, broken) and small print keep every merge of
+  // a word they do not read whole.
+  const bool marks_pieces =
+      (settings->flags & (LINE_MODE_LIGHT | LINE_MODE_THRESHOLDED | LINE_MODE_BROKEN | LINE_MODE_BROKEN_STEMS)) == 0 &&
+      ctx.char_height >= kMarkedMergeHeight;
+  std::vector<uint8_t> around(marks_pieces ? static_cast<size_t>(pool_high_water(cuts)) + 1 : 0, 0);
+  const int read_whole = (settings->flags & LINE_MODE_MERGES)
+                             ? word_read_whole(lexicon, cuts, first, pool, marks_pieces ? around.data() : nullptr,
+                                               static_cast<int>(around.size()))
+                             : 1;
   if (read_whole < 0) return failed(LR_ERR_PATH);
-  if (read_whole == 0) {  // note 9
+  if (read_whole == 0 || read_whole == 2) {  // note 9
+    if (read_whole == 2) {
+      ctx.merge_around = around.data();
+      ctx.merge_around_size = static_cast<int>(around.size());
+    }
     const StepScope step(STEP_WORD_MERGE);
     if (merge_pass_pieces(&ctx, 2, 0, ctx.max_width, 1, cuts, first, -1, pool) != 0) return failed(LR_ERR_MERGE2);
     if (merge_pass_pieces(&ctx, 3, 0, ctx.max_width, 1, cuts, first, -1, pool) != 0) return failed(LR_ERR_MERGE3);
@@ -1057,6 +1081,7 @@ int segment_word(const MemCallbacks *services, ShapeBase *base, OcrData *data, P
     const StepScope groups(STEP_GROUP_MERGE);
     if (merge_pass_piece_groups(&ctx, 0, ctx.max_width, 1, cuts, first, -1, pool) != 0)
       return failed(LR_ERR_MERGE_GROUPS);
+    ctx.merge_around = nullptr;
   }
   if (drop_swallowed_marks(cuts, first, pool) < 0) return failed(LR_ERR_MERGE_GROUPS);
   if (drop_cells_over_marks(cuts, pool, marks, mark_count) < 0) return failed(LR_ERR_PATH);
@@ -1358,6 +1383,19 @@ int merge_join_whole_letter(const SegmentContext *ctx, RecordPool *cuts, RecordP
   return 1;
 }
 
+namespace {
+
+// Note 9: whether the merge passes read the stretch from cut h to cut m: always, unless the word
+// marked the pieces still to be joined, when only a stretch holding one of them is read.
+bool stretch_merged(const SegmentContext *ctx, RecordPool *cuts, int h, int m) {
+  if (ctx->merge_around == nullptr) return true;
+  for (int k = h; k != m && k != -1; k = pool_next(cuts, k))
+    if (k < ctx->merge_around_size && ctx->merge_around[k] != 0) return true;
+  return false;
+}
+
+}  // namespace
+
 int merge_pass_pieces(const SegmentContext *ctx, int k, int min_width, int max_width, int rule_mode,
                       RecordPool *cuts, int first_cut, int end_cut, RecordPool *cells) {
   if (ctx == nullptr || cuts == nullptr || cells == nullptr || k < 2 || k > 5 || first_cut < 0) return -1;
@@ -1366,7 +1404,7 @@ int merge_pass_pieces(const SegmentContext *ctx, int k, int min_width, int max_w
     if (m == -1) break;
     const int width = cut_at(cuts, m)->left_edge - cut_at(cuts, h)->right_edge;
     if (width < min_width || width > max_width) continue;
-    if (cell_to(cuts, cells, h, m) != -1) continue;
+    if (cell_to(cuts, cells, h, m) != -1 || !stretch_merged(ctx, cuts, h, m)) continue;
     int direct = 0, run = width;
     if (rule_mode == 1) {
       int accepted = 0;
@@ -1429,7 +1467,7 @@ int merge_pass_piece_groups(const SegmentContext *ctx, int min_width, int max_wi
       if (parts0 + parts1 > 4) {
         const int width = cut_at(cuts, e)->left_edge - cut_at(cuts, s)->right_edge;
         if (width >= min_width && width <= max_width && cut_at(cuts, s)->first_cell != -1 &&
-            cell_to(cuts, cells, s, e) == -1) {
+            cell_to(cuts, cells, s, e) == -1 && stretch_merged(ctx, cuts, s, e)) {
           const int cell = cell_make(cells, s, e);
           if (cell < 0) return -1;
           int w = 0;
@@ -1687,24 +1725,46 @@ int drop_swallowed_marks(RecordPool *cuts, int first_cut, RecordPool *cells) {
   return unlink_cells_if(cuts, cells, first_cut, [&](int h, int x) { return swallows_mark(cuts, cells, h, x); });
 }
 
-int word_read_whole(PpSession *lexicon, RecordPool *cuts, int first_cut, RecordPool *cells) {
+int word_read_whole(PpSession *lexicon, RecordPool *cuts, int first_cut, RecordPool *cells, uint8_t *around,
+                    int around_size) {
   if (lexicon == nullptr || cuts == nullptr || cells == nullptr || first_cut < 0) return 0;
   const LexiconCalls *lex = word_path_lexicon();
   uint16_t word[WORD_CHOICE_MAX_CODES + 1] = {};
   int length = 0;
   auto letter = [](int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
   auto ascender = [](int c) { return c == 'b' || c == 'd' || c == 'f' || c == 'h' || c == 'k' || c == 'l' || c == 't'; };
+  auto end_mark = [](int c) { return c > 0 && c < 0x80 && std::strchr(".,;:!?'\"()", c) != nullptr; };
   int tallest = 0, shortest_ascender = INT_MAX;  // heights of the cells that reach the ascender line
+  bool marked = false, after_letters = false;     // a piece marked in `around`; a mark after the letters
   for (int k = first_cut; k != -1;) {
     const int e = pool_next(cuts, k);
     if (e == -1) break;
     const CutRecord *kc = cut_at(cuts, k);
     if (kc->cell_count != 1 || kc->first_cell == -1 || length == WORD_CHOICE_MAX_CODES) return 0;
     const CharCell *c = cell_at(cells, kc->first_cell);
-    if (c->right_cut != e || !reads_well(c)) return 0;
+    if (c->right_cut != e) return 0;
+    const bool markable = around != nullptr && k < around_size;
     const int code = single_best_code(c);
+    bool suspect_letter = false;
+    if (!reads_well(c)) {
+      // Note 9: a suspect letter read surely keeps the merges over its own piece only.
+      if (!markable || !is_suspect(c) || code <= 0 || c->candidates.score[0] > NOISE_SCORE) return 0;
+      suspect_letter = true;
+    }
     const bool inner_apostrophe = code == '\'' && length > 0 && pool_next(cuts, e) != -1;
-    if (!letter(code) && !inner_apostrophe) return 0;
+    if (!suspect_letter && !letter(code) && !inner_apostrophe && markable && end_mark(code)) {
+      // Note 9: a mark before or after the letters, kept with the merges over its piece.
+      after_letters = after_letters || length > 0;
+      around[k] = 1;
+      marked = true;
+      k = e;
+      continue;
+    }
+    if (after_letters || (!letter(code) && !inner_apostrophe)) return 0;
+    if (suspect_letter) {
+      around[k] = 1;
+      marked = true;
+    }
     word[length++] = static_cast<uint16_t>(code);
     const int height = c->bottom - c->top;
     if (ascender(code) || code == 'i' || (code >= 'A' && code <= 'Z')) tallest = std::max(tallest, height);
@@ -1717,7 +1777,8 @@ int word_read_whole(PpSession *lexicon, RecordPool *cuts, int first_cut, RecordP
   if (ready < 0) return fail(LR_ERR_DICT_STATE);
   if (ready != 1) return 0;
   const int held = lexicon_holds_word(lex, lexicon, word, length, 0);
-  return held < 0 ? fail(LR_ERR_DICT_LOOKUP) : held;
+  if (held < 0) return fail(LR_ERR_DICT_LOOKUP);
+  return held == 1 && marked ? 2 : held;
 }
 
 int repair_cut_cells(const SegmentContext *ctx, int max_width, RecordPool *cuts, int first_cut, int end_cut,

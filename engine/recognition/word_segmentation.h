@@ -61,6 +61,11 @@ typedef struct SegmentContext {
   int max_width;
   int slant;
   int band_top, band_bottom;    /* the line's band of small letters (rows); band_bottom 0: not measured */
+  /* NULL, or by cut record index (below merge_around_size): 1 where the whole piece starting at that
+   * cut is one the word's merge passes still join; they then read only stretches holding such a
+   * piece (word_read_whole, word_segmentation.cpp note 9) */
+  const uint8_t *merge_around;
+  int merge_around_size;
 } SegmentContext;
 
 /* Note 18 of word_segmentation.cpp: 1 when the cell cut into `image` (rows of the context, width
@@ -169,8 +174,12 @@ int drop_cells_over_marks(RecordPool *cuts, RecordPool *cells, const int16_t *ma
  * first_cut on stands as the one cell of its whole piece, reading well as a plain letter (an
  * apostrophe between letters too), and these letters spell a word the dictionary (the calls of
  * word_path_lexicon) holds. 1 yes, 0 no (also without a dictionary to trust), -1 after reporting
- * a failed look-up. */
-int word_read_whole(PpSession *lexicon, RecordPool *cuts, int first_cut, RecordPool *cells);
+ * a failed look-up. With `around` (around_size bytes by cut record index, cleared by the caller),
+ * a suspect letter read as one code no worse than NOISE_SCORE and marks before or after the
+ * letters do not refuse the word: their pieces are marked there, and the answer is 2 (only the
+ * merges holding a marked piece are read). */
+int word_read_whole(PpSession *lexicon, RecordPool *cuts, int first_cut, RecordPool *cells, uint8_t *around,
+                    int around_size);
 /* Cells around the cuts strictly between first_cut and end_cut that start no cell, so that the
  * lattice stays connected. */
 int repair_cut_cells(const SegmentContext *ctx, int max_width, RecordPool *cuts, int first_cut, int end_cut,

@@ -103,7 +103,7 @@ class SegmentationTest : public EngineTest {
   }
   SegmentContext context(const LineImage &im, int char_height = 20) {
     return SegmentContext{&mem_, base_, data_, nullptr, &settings_, nullptr, im.bits.data(), im.rows, im.words,
-                          char_height, std::min((7 * char_height + 2) / 4, 45), 0, 0, 0};
+                          char_height, std::min((7 * char_height + 2) / 4, 45), 0, 0, 0, nullptr, 0};
   }
   MemCallbacks mem_{};
   OcrData *data_ = nullptr;
@@ -397,6 +397,27 @@ TEST_F(SegmentationTest, MergesMakeCellsTheShapeBaseKnowsWithinTheirWidths) {
     } else {
       EXPECT_EQ(l.cut(c0)->cell_count, 1) << "8 columns are wider than 7";
     }
+  }
+  // Pieces marked by the word (merge_around) limit the merges to stretches that hold one of them.
+  LineImage three(14, 1);
+  three.fill(2, 5, 2, 12);
+  three.fill(7, 10, 2, 12);
+  three.fill(12, 15, 2, 12);
+  for (const bool marked : {false, true}) {
+    SCOPED_TRACE(marked ? "the first piece marked" : "no piece marked");
+    Lattice l(mem_, three.rows);
+    const int c0 = l.add_cut(2, 2, 0), c1 = l.add_cut(5, 7, 2), c2 = l.add_cut(10, 12, 2), c3 = l.add_cut(15, 15, 2);
+    for (const auto &[a, b] : {std::pair{c0, c1}, {c1, c2}, {c2, c3}}) l.add_cell(a, b, {{u"l", 20}}, 2, 12);
+    std::vector<uint8_t> around(static_cast<size_t>(std::max({c0, c1, c2, c3})) + 1, 0);
+    around[c0] = 1;
+    SegmentContext ctx = context(three);
+    if (marked) {
+      ctx.merge_around = around.data();
+      ctx.merge_around_size = static_cast<int>(around.size());
+    }
+    ASSERT_EQ(merge_pass_pieces(&ctx, 2, 0, 8, 0, l.cuts, c0, -1, l.cells), 0);
+    EXPECT_EQ(l.cut(c0)->cell_count, 2) << "the stretch holding the marked piece is merged";
+    EXPECT_EQ(l.cut(c1)->cell_count, marked ? 1 : 2) << "the stretch of unmarked pieces only when none is marked";
   }
 }
 
@@ -839,6 +860,8 @@ TEST_F(SegmentationTest, CellsInsideTheBandReadWithoutMarksUnlessTheyReadBeyondA
 // A word whose pieces each read well whole as plain letters spelling a dictionary word gets no
 // merges; anything a merge might mend (a piece read poorly, split, read as a mark, a figure, a
 // suspect letter or several letters, specks, or a tall letter read from a short piece) keeps them.
+// Given the pieces to mark, a suspect letter read surely and marks before or after the letters no
+// longer refuse the word: their pieces are marked, and only merges holding them are read (2).
 TEST_F(SegmentationTest, WordsReadWholeAsDictionaryWordsNeedNoMerges) {
   struct Case {
     const char *name;
@@ -846,6 +869,8 @@ TEST_F(SegmentationTest, WordsReadWholeAsDictionaryWordsNeedNoMerges) {
     bool split;                   // the second piece also holds a cut part's cell
     int answer;
     std::vector<int> tops = {};   // each piece's top (bottom 10) when given, else 0
+    int marking_answer = -2;      // the answer when pieces may be marked; -2: the same as answer
+    std::vector<size_t> marked = {};  // the pieces then marked
   };
   const Case cases[] = {
       {"every letter reads well", {{u"t", 0}, {u"h", 10}, {u"e", 56}}, false, 1},
@@ -854,9 +879,15 @@ TEST_F(SegmentationTest, WordsReadWholeAsDictionaryWordsNeedNoMerges) {
       {"a letter reads poorly", {{u"t", 0}, {u"h", 57}, {u"e", 5}}, false, 0},
       {"the letters spell no word", {{u"t", 0}, {u"b", 10}, {u"e", 5}}, false, 0},
       {"a piece was split", {{u"t", 0}, {u"h", 10}, {u"e", 5}}, true, 0},
-      {"a stop after the word", {{u"t", 0}, {u"h", 10}, {u"e", 5}, {u".", 0}}, false, 0},
-      {"an apostrophe ending the word", {{u"i", 0}, {u"t", 0}, {u"s", 0}, {u"'", 0}}, false, 0},
-      {"a suspect letter", {{u"d", 0}, {u"o", 0}}, false, 0},
+      {"a stop after the word", {{u"t", 0}, {u"h", 10}, {u"e", 5}, {u".", 0}}, false, 0, {}, 2, {3}},
+      {"an apostrophe ending the word", {{u"i", 0}, {u"t", 0}, {u"s", 0}, {u"'", 0}}, false, 0, {}, 2, {3}},
+      {"a suspect letter", {{u"d", 0}, {u"o", 0}}, false, 0, {}, 2, {0}},
+      {"a suspect letter read poorly", {{u"d", 57}, {u"o", 0}}, false, 0},
+      {"a quote before and a comma after", {{u"(", 0}, {u"d", 3}, {u"o", 0}, {u",", 20}}, false, 0, {}, 2, {0, 1, 3}},
+      {"a stop inside the letters", {{u"t", 0}, {u".", 0}, {u"o", 0}}, false, 0},
+      {"a stop read poorly", {{u"t", 0}, {u"o", 0}, {u".", 60}}, false, 0},
+      {"only marks", {{u".", 0}, {u",", 0}}, false, 0},
+      {"marks around no word", {{u"t", 0}, {u"b", 10}, {u"e", 5}, {u".", 0}}, false, 0},
       {"a piece read as two letters", {{u"th", 0}, {u"e", 5}}, false, 0},
       {"a figure", {{u"t", 0}, {u"w", 0}, {u"0", 0}}, false, 0},
       {"specks between letters", {{u"t", 0}, {u"", NOISE_SCORE}, {u"o", 0}}, false, 0},
@@ -864,7 +895,8 @@ TEST_F(SegmentationTest, WordsReadWholeAsDictionaryWordsNeedNoMerges) {
       {"l's of x-height beside an i: a broken n", {{u"i", 0}, {u"l", 0}, {u"l", 0}}, false, 0, {0, 4, 4}},
   };
   // The dictionary also holds what the refused readings spell, so that the rules refuse them.
-  linetest::HeldWords::held() = {u"the", u"The", u"it's", u"its'", u"the.", u"do", u"tw0", u"to", u"ill"};
+  linetest::HeldWords::held() = {u"the", u"The", u"it's", u"its'", u"its", u"the.", u"do", u"tw0", u"to", u"ill",
+                                 u"t.o", u"to."};
   const LexiconCalls calls{linetest::HeldWords::ready, linetest::HeldWords::lookup, nullptr, nullptr};
   word_path_lexicon_install(&calls);
   long storage = 0;
@@ -877,8 +909,17 @@ TEST_F(SegmentationTest, WordsReadWholeAsDictionaryWordsNeedNoMerges) {
     for (size_t i = 0; i < c.pieces.size(); ++i)
       l.add_cell(cuts[i], cuts[i + 1], {c.pieces[i]}, c.tops.empty() ? 0 : c.tops[i]);
     if (c.split) l.add_cell(cuts[1], cuts[2], {{u"l", 0}});
-    EXPECT_EQ(word_read_whole(lexicon, l.cuts, cuts[0], l.cells), c.answer);
-    EXPECT_EQ(word_read_whole(nullptr, l.cuts, cuts[0], l.cells), 0);
+    EXPECT_EQ(word_read_whole(lexicon, l.cuts, cuts[0], l.cells, nullptr, 0), c.answer);
+    EXPECT_EQ(word_read_whole(nullptr, l.cuts, cuts[0], l.cells, nullptr, 0), 0);
+    std::vector<uint8_t> around(static_cast<size_t>(*std::max_element(cuts.begin(), cuts.end())) + 1, 0);
+    EXPECT_EQ(word_read_whole(lexicon, l.cuts, cuts[0], l.cells, around.data(), static_cast<int>(around.size())),
+              c.marking_answer == -2 ? c.answer : c.marking_answer);
+    if (c.marking_answer == 2) {
+      std::vector<size_t> marked;
+      for (size_t i = 0; i < c.pieces.size(); ++i)
+        if (around[cuts[i]] != 0) marked.push_back(i);
+      EXPECT_EQ(marked, c.marked);
+    }
   }
   // A dictionary that is not to be trusted is not asked; a failed look-up fails the word.
   Lattice l(mem_, 20);
@@ -887,7 +928,7 @@ TEST_F(SegmentationTest, WordsReadWholeAsDictionaryWordsNeedNoMerges) {
   l.add_cell(c1, c2, {{u"o", 0}});
   const LexiconCalls untrusted{[](PpSession *) { return 2; }, linetest::HeldWords::lookup, nullptr, nullptr};
   word_path_lexicon_install(&untrusted);
-  EXPECT_EQ(word_read_whole(lexicon, l.cuts, c0, l.cells), 0);
+  EXPECT_EQ(word_read_whole(lexicon, l.cuts, c0, l.cells, nullptr, 0), 0);
   const LexiconCalls failing{linetest::HeldWords::ready,
                              [](PpSession *, const uint16_t *, uint8_t *score) {
                                *score = 255;
@@ -895,7 +936,7 @@ TEST_F(SegmentationTest, WordsReadWholeAsDictionaryWordsNeedNoMerges) {
                              },
                              nullptr, nullptr};
   word_path_lexicon_install(&failing);
-  EXPECT_EQ(word_read_whole(lexicon, l.cuts, c0, l.cells), -1);
+  EXPECT_EQ(word_read_whole(lexicon, l.cuts, c0, l.cells, nullptr, 0), -1);
   word_path_lexicon_install(nullptr);
 }
 
