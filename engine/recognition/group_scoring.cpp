@@ -71,6 +71,14 @@
  *     share of the engine's time on the page sets (18.3 % and 18.6 % before and after): the wait
  *     for each shape's head moved from the check of the list into the distance loop. The records
  *     are therefore read as they are; the time follows the number of shapes the walk lists.
+ *     Two more layouts gave no more. A copy in the order the walk lists the leaves (first child
+ *     before next, every node taken), each record its rows and head on four whole lines, built
+ *     into the data's image, so that the shapes a walk lists come in rising places with siblings
+ *     side by side: on two pages of small print in two columns the vote's share of the samples
+ *     went from 9.5 % to 9.1 % (four runs each on a shared machine, the same distances), for a
+ *     library 40 MB larger (16-bit rows for the groups up to 16 wide would have halved their
+ *     lines, but every group the pages read has rows with bits past column 15). And each group's
+ *     shape table copied into 2 MB pages, so that the listed shapes take no page walks: no change.
  * 10. Processors without the 512-bit vectors but with the 256-bit ones (most desktop processors)
  *     count the distances as note 6 does, eight rows a vector, each byte's bits by table and the
  *     bytes summed by the sum of absolute differences: every shape is read once and counted whole

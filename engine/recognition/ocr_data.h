@@ -299,8 +299,9 @@ enum { TREE_WALK_NO_MASKS = -2 };
 /*
  * The same walk with the costs group_costs makes from `planes` (the bitmap, then its three further
  * planes, H x W with H x W the tree's positions), read through the walk order's position masks.
- * Answers the count, TREE_WALK_NO_MASKS when the tree keeps no masks (no walk order, or a
- * processor without 512-bit vectors: then walk with group_tree_walk), or -1 for bad arguments.
+ * Answers the count, TREE_WALK_NO_MASKS when the tree keeps no masks (no walk order, a processor
+ * without 512-bit vectors, a program naming a position twice, or no node naming any: then walk with
+ * group_tree_walk), or -1 for bad arguments.
  */
 int group_tree_walk_planes(GroupTree *tree, const uint32_t *planes, int H, int W, int budget, int32_t *results);
 

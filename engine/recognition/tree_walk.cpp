@@ -100,6 +100,17 @@
  *     that meets a position of cost 4 the cost 255 (a bit test, where the exact cost counts the
  *     bits): such a node never fits, and a node that fits still has its exact cost. A budget of
  *     255 keeps the exact costs.
+ * 12. Where the lines take the masks (one to four vectors a node, no family above eight
+ *     children), the plain masks of note 5 are never laid out: each slot's mask is made from its
+ *     node's positions when the packing reads it (once to count the lines, once to fill them).
+ *     The plain masks were a block of 2 x positions bits a node, zero-filled, paged in and
+ *     dropped again on each group's first walk of every run (about 6 MB on a page of print: a
+ *     large group of 14,000 ordered nodes alone took 2.7 MB); on the real-document pages the
+ *     zero-filling and the clearing of fresh pages took about 1.7 % fewer of the samples, the
+ *     ordering itself a fifth more. (The work arrays, all written before they are read, are no
+ *     longer zero-filled either.) A tree whose node names a position twice, or none at all, or
+ *     that finds memory short there, walks by costs, which lists the same leaves with the same
+ *     scores.
  */
 #include <algorithm>
 #include <cstring>
@@ -645,17 +656,18 @@ int walk_by_levels_for(GroupTree *tree, const uint64_t *four, const uint64_t *on
 }
 
 // Note 9: the masks of a tree with `vectors` vectors a node packed into lines, in a new walk block
-// that takes the old one's place; the tree keeps its masks when a family is too large, or when
-// memory is short.
-void pack_masks(GroupTree *t, int vectors) {
+// that takes the old one's place; `slots` says what each slot holds, and mask(s) answers slot s's
+// mask (8 x vectors words), or null where its node names a position twice. Answers 1 when packed;
+// 0 when the tree keeps its walk block (a family too large, no node naming a position, memory
+// short); -1 for a position named twice.
+template <typename SlotMask>
+int pack_masks(GroupTree *t, int vectors, const SlotNode *slots, const SlotMask &mask) {
   const int count = t->walk_count;
-  if (vectors < 1 || vectors > 4 || count < 1) return;
-  const uint64_t *masks = walk_masks(t);
-  const SlotNode *slots = slot_nodes(t, vectors);
+  if (vectors < 1 || vectors > 4 || count < 1) return 0;
   const WalkNode &root = t->walk[count];
-  if (root.children > kLineFamily) return;
+  if (root.children > kLineFamily) return 0;
   for (int s = 0; s < count; ++s)
-    if (slots[s].children > kLineFamily) return;
+    if (slots[s].children > kLineFamily) return 0;
   const size_t words = 8 * static_cast<size_t>(vectors);
   // Each family's nonzero words in slot order, kLineWords a line, from a line of its own:
   // `line[f]` is where the family whose first slot is f starts (`count`: the end), `place` each
@@ -664,12 +676,13 @@ void pack_masks(GroupTree *t, int vectors) {
   auto *line = static_cast<uint32_t *>(hblock_alloc(sizeof(uint32_t) * n));
   auto *place = static_cast<uint8_t *>(hblock_alloc(n));
   auto *starts = static_cast<uint8_t *>(hblock_alloc(n));
-  auto release = [&] {
+  auto release = [&](int answer) {
     hblock_free(line);
     hblock_free(place);
     hblock_free(starts);
+    return answer;
   };
-  if (line == nullptr || place == nullptr || starts == nullptr) return release();
+  if (line == nullptr || place == nullptr || starts == nullptr) return release(0);
   auto mark = [&](uint16_t family, uint16_t children) {
     if (children == 0) return;
     starts[family] = 1;
@@ -685,16 +698,18 @@ void pack_masks(GroupTree *t, int vectors) {
       held = 0;
     }
     line[s] = lines;
-    for (size_t w = 0; w < words; ++w) held += masks[words * s + w] != 0;
+    const uint64_t *m = mask(s);
+    if (m == nullptr) return release(-1);
+    for (size_t w = 0; w < words; ++w) held += m[w] != 0;
   }
   lines += (held + kLineWords - 1) / kLineWords;
   line[count] = lines;
-  // No node names a position: the masks stay (the lines would be none).
-  if (lines == 0) return release();
+  // No node names a position: no lines (the walk keeps what it had).
+  if (lines == 0) return release(0);
   const size_t nodes = mask_offset(count);
   auto *block = static_cast<unsigned char *>(
       hblock_alloc(rank_leaves_at(count, static_cast<int>(lines)) + sizeof(int16_t) * static_cast<size_t>(count)));
-  if (block == nullptr) return release();
+  if (block == nullptr) return release(0);
   std::memcpy(block, t->walk, sizeof(WalkNode) * (static_cast<size_t>(count) + 1));
   auto *out = reinterpret_cast<uint64_t *>(block + nodes);
   uint64_t *at = out;
@@ -705,8 +720,9 @@ void pack_masks(GroupTree *t, int vectors) {
       next = line[s];
       i = kLineWords;
     }
+    const uint64_t *node = mask(s);
     for (size_t w = 0; w < words; ++w) {
-      const uint64_t m = masks[words * s + w];
+      const uint64_t m = node[w];
       if (m == 0) continue;
       if (i == kLineWords) {
         at = out + 8 * next++;
@@ -747,7 +763,7 @@ void pack_masks(GroupTree *t, int vectors) {
   hblock_free(t->walk);
   t->walk = reinterpret_cast<WalkNode *>(block);
   t->walk_lines = static_cast<int32_t>(lines);
-  release();
+  return release(1);
 }
 
 // The walk by lines or by masks of note 5, K vectors a node.
@@ -789,7 +805,8 @@ int tree_walk_order(GroupTree *t) {
   drop_order(t);
   const int n = t->node_count;
   if (n < 1 || n > 32767) return -1;
-  auto *work = static_cast<int32_t *>(hblock_alloc(sizeof(int32_t) * 6 * static_cast<size_t>(n)));
+  // Every entry of the work arrays is written before it is read.
+  auto *work = static_cast<int32_t *>(hblock_alloc_uncleared(sizeof(int32_t) * 6 * static_cast<size_t>(n)));
   if (work == nullptr) return -1;
   int32_t *order = work, *position = work + n, *first = work + 2 * n, *ends = work + 3 * n, *skip = work + 4 * n;
   // Reused once the skips are made: the children a family holds, by parent (0 the root, else 1 +
@@ -828,17 +845,21 @@ int tree_walk_order(GroupTree *t) {
   }
   const int vectors = nested ? mask_vectors(t) : 0;
   const size_t mask_words = static_cast<size_t>(vectors) * 8;
-  if (usable) {
-    t->walk = static_cast<WalkNode *>(hblock_alloc(mask_offset(count) + sizeof(uint64_t) * mask_words * count +
-                                                   (vectors > 0 ? extra_bytes(count) : 0)));
-    t->walk_steps = static_cast<uint16_t *>(hblock_alloc(sizeof(uint16_t) * (steps > 0 ? steps : 1)));
-    usable = t->walk != nullptr && t->walk_steps != nullptr;
-  }
+  // Note 12: whether the masks go straight into lines (every family small enough for them).
+  bool packed = usable && vectors >= 1 && vectors <= 4;
   if (usable) {
     // Note 6: the families, the root's first, then by their parent's walk position.
     for (int q = 0; q <= count; ++q) children[q] = 0;
     for (int p = 0; p < count; ++p) ++children[t->nodes[order[p]].parent == root ? 0 : position[t->nodes[order[p]].parent] + 1];
     for (int q = 0, at = 0; q <= count; ++q) family[q] = at, at += children[q];
+    for (int q = 0; packed && q <= count; ++q) packed = children[q] <= kLineFamily;
+    const size_t masks_bytes =
+        packed || vectors == 0 ? 0 : sizeof(uint64_t) * mask_words * count + extra_bytes(count);
+    t->walk = static_cast<WalkNode *>(hblock_alloc(mask_offset(count) + masks_bytes));
+    t->walk_steps = static_cast<uint16_t *>(hblock_alloc(sizeof(uint16_t) * (steps > 0 ? steps : 1)));
+    usable = t->walk != nullptr && t->walk_steps != nullptr;
+  }
+  if (usable) {
     uint32_t at = 0;
     for (int p = 0; p < count; ++p) {
       const int node = order[p];
@@ -860,20 +881,44 @@ int tree_walk_order(GroupTree *t) {
     t->walk[count] = WalkNode{at, 0, 0, -1, 0, 0, static_cast<uint16_t>(children[0])};
     t->walk_count = count;
     t->walk_mask_vectors = vectors;
-    if (vectors > 0) {
+    if (packed) {
+      // Note 12: each slot's mask made from its node's positions as the lines take it.
+      auto *slots = static_cast<SlotNode *>(hblock_alloc_uncleared(extra_bytes(count)));
+      auto *node_of = static_cast<int32_t *>(hblock_alloc_uncleared(sizeof(int32_t) * static_cast<size_t>(count)));
+      int answer = 0;
+      if (slots != nullptr && node_of != nullptr) {
+        for (int p = 0; p < count; ++p) {
+          const WalkNode &w = t->walk[p];
+          slots[w.slot] = SlotNode{w.leaf, w.family, w.children};
+          node_of[w.slot] = p;
+        }
+        uint64_t mask[8 * 4];
+        answer = pack_masks(t, vectors, slots, [&](int slot) -> const uint64_t * {
+          std::memset(mask, 0, sizeof(uint64_t) * mask_words);
+          const WalkNode *w = t->walk + node_of[slot];
+          for (uint32_t k = w[0].first_step; k < w[1].first_step; ++k)
+            if (!mask_set(mask, t->walk_steps[k])) return nullptr;
+          return mask;
+        });
+      }
+      hblock_free(slots);
+      hblock_free(node_of);
+      // A position named twice, no position at all, or memory short: the walk goes by costs,
+      // which lists the same leaves with the same scores.
+      if (answer != 1) t->walk_mask_vectors = 0;
+    } else if (vectors > 0) {
       SlotNode *slots = slot_nodes(t, vectors);
       for (int p = 0; p < count; ++p) {
         const WalkNode &w = t->walk[p];
         slots[w.slot] = SlotNode{w.leaf, w.family, w.children};
       }
+      // Note 5 (the block came zero-filled).
+      auto *masks = reinterpret_cast<uint64_t *>(reinterpret_cast<unsigned char *>(t->walk) + mask_offset(count));
+      // A program may name a position twice, which counts its cost twice: such a tree keeps no masks.
+      for (int p = 0; p < count && t->walk_mask_vectors > 0; ++p)
+        for (uint32_t k = t->walk[p].first_step; k < t->walk[p + 1].first_step; ++k)
+          if (!mask_set(masks + mask_words * t->walk[p].slot, t->walk_steps[k])) t->walk_mask_vectors = 0;
     }
-    // Note 5 (the block came zero-filled).
-    auto *masks = reinterpret_cast<uint64_t *>(reinterpret_cast<unsigned char *>(t->walk) + mask_offset(count));
-    // A program may name a position twice, which counts its cost twice: such a tree keeps no masks.
-    for (int p = 0; p < count && t->walk_mask_vectors > 0; ++p)
-      for (uint32_t k = t->walk[p].first_step; k < t->walk[p + 1].first_step; ++k)
-        if (!mask_set(masks + mask_words * t->walk[p].slot, t->walk_steps[k])) t->walk_mask_vectors = 0;
-    if (t->walk_mask_vectors > 0) pack_masks(t, t->walk_mask_vectors);
     t->walk_handle = hblock_handle(t->walk);
     t->walk_steps_handle = hblock_handle(t->walk_steps);
   } else {
