@@ -41,11 +41,12 @@
  *     so that the run's memory comes in 2 MB pages. Nothing in the marked range is touched by it:
  *     untouched address space costs nothing, and a 2 MB range touched before it is marked keeps
  *     4 KB pages (about 500 faults more a run, in the pages the run uses first), so the block that
- *     grows the heap is sized to leave the allocator's marks below the first whole huge page. Where the allocator is not glibc's heap (a sanitizer's, say) or the
- *     kernel refuses the mark, the run goes on with the defaults. The stretch between the heap's
- *     free top and the first whole huge page is taken by one block that lives as long as the run
- *     and is never written past its header: the run's allocations then begin in huge pages (the
- *     heap's start is placed at random, so the stretch was 0 to 2 MB of 4 KB faults a run). Interactive starts keep the
+ *     grows the heap is sized to leave the allocator's marks below the first whole huge page.
+ *     Where the allocator is not glibc's heap (a sanitizer's, say) or the kernel refuses the mark,
+ *     the run goes on with the defaults. The stretch between the heap's free top and the first
+ *     whole huge page is taken by one block that lives as long as the run and is never written
+ *     past its header: the run's allocations then begin in huge pages (the heap's start is placed
+ *     at random, so the stretch was 0 to 2 MB of 4 KB faults a run). Interactive starts keep the
  *     defaults: they live long and give memory back.
  *  6. An unattended run works on one thread: Qt's shared thread pool, which scales and converts
  *     the page's image for the main window's view, gets one thread instead of one a core (each
