@@ -41,8 +41,12 @@
  *     so that the run's memory comes in 2 MB pages. Nothing in the marked range is touched by it:
  *     untouched address space costs nothing, and a 2 MB range touched before it is marked keeps
  *     4 KB pages (about 500 faults more a run, in the pages the run uses first), so the block that
- *     grows the heap is sized to leave the allocator's marks below the first whole huge page. Where the allocator is not glibc's heap (a sanitizer's, say) or the
- *     kernel refuses the mark, the run goes on with the defaults. Interactive starts keep the
+ *     grows the heap is sized to leave the allocator's marks below the first whole huge page.
+ *     Where the allocator is not glibc's heap (a sanitizer's, say) or the kernel refuses the mark,
+ *     the run goes on with the defaults. The stretch between the heap's free top and the first
+ *     whole huge page is taken by one block that lives as long as the run and is never written
+ *     past its header: the run's allocations then begin in huge pages (the heap's start is placed
+ *     at random, so the stretch was 0 to 2 MB of 4 KB faults a run). Interactive starts keep the
  *     defaults: they live long and give memory back.
  *  6. An unattended run works on one thread: Qt's shared thread pool, which scales and converts
  *     the page's image for the main window's view, gets one thread instead of one a core (each
@@ -205,7 +209,19 @@ void prepare_heap_for_unattended_run() {
   if (before == reinterpret_cast<char *>(-1) || after == reinterpret_cast<char *>(-1) || after <= before) return;
   const uintptr_t from = (reinterpret_cast<uintptr_t>(before) + kPage + kHugePage - 1) & ~(kHugePage - 1);
   const uintptr_t to = reinterpret_cast<uintptr_t>(after) & ~(kHugePage - 1);
-  if (to > from) madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+  if (to <= from || madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE) != 0) return;
+  // The heap's free top begins below the first whole huge page, and the run's first allocations
+  // would fill that stretch in 4 KB pages (up to 2 MB, 500 faults). A block kept for the whole run
+  // covers it, so that the free top begins at the huge page (note 5).
+  const uintptr_t top = reinterpret_cast<uintptr_t>(after) - mallinfo2().keepcost;
+  constexpr size_t kChunkHeader = 2 * sizeof(size_t);
+  if (top >= from || from - top < 2 * kChunkHeader) return;
+  static void *head_cover = nullptr;
+  head_cover = malloc(from - top - kChunkHeader);
+  if (head_cover != nullptr && reinterpret_cast<uintptr_t>(head_cover) != top + kChunkHeader) {
+    free(head_cover);  // served from elsewhere than the top: it covers nothing
+    head_cover = nullptr;
+  }
 }
 
 /* Note 8 */

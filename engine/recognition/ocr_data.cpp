@@ -86,6 +86,8 @@
 #include "engine/recognition/ocr_data.h"
 
 #include <strings.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -1080,6 +1082,21 @@ const EngineResource *own_source(const char *name, OcrFileRead read, int file) {
   return nullptr;
 }
 
+// The compiled-in image is read through nearly whole by every page with text; mapped in one call
+// it costs one entry into the kernel where touching it page by page cost one fault for every
+// 64 KB (about 240 faults for the Latin image). A kernel without the call maps it as before.
+void map_whole(const unsigned char *data, size_t size) {
+#ifdef MADV_POPULATE_READ
+  const long page = sysconf(_SC_PAGESIZE);
+  if (page <= 0 || size == 0) return;
+  const uintptr_t from = reinterpret_cast<uintptr_t>(data) & ~(static_cast<uintptr_t>(page) - 1);
+  madvise(reinterpret_cast<void *>(from), reinterpret_cast<uintptr_t>(data) + size - from, MADV_POPULATE_READ);
+#else
+  (void)data;
+  (void)size;
+#endif
+}
+
 // Note 10: the set of the image stored for resource `name` when the file holds the bytes it was
 // made from; NULL otherwise (the file is then read again by the decoder). Reads the file whole.
 OcrData *load_from_image(const char *name, OcrFileOpen open, OcrFileClose close, OcrFileRead read) {
@@ -1089,6 +1106,7 @@ OcrData *load_from_image(const char *name, OcrFileOpen open, OcrFileClose close,
   if (file == 0) return nullptr;
   if (const EngineResource *own = compiled_in(image) ? own_source(name, read, file) : nullptr; own != nullptr) {
     close(file);
+    map_whole(image->data, image->size);
     return image_set(image->data, image->size, own->size, 0, true, false);
   }
   auto *buffer = static_cast<uint8_t *>(hblock_alloc_uncleared(kBufferSize));

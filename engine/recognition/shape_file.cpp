@@ -169,6 +169,27 @@ int read_tree(ShapeFile *f, BlockTable *t) {
   return 0;
 }
 
+// A file being written is kept in memory and written by one call at its close: a page's shapes
+// are hundreds of small records, each of which was a write and a seek of its own.
+bool append(ShapeFile *f, const void *data, long length) {
+  if (length > f->room - f->used) {
+    long room = f->room < 65536 ? 65536 : f->room;
+    while (length > room - f->used) {
+      if (room > (1L << 30)) return false;
+      room *= 2;
+    }
+    auto *grown = static_cast<unsigned char *>(host_alloc(static_cast<size_t>(room)));
+    if (grown == nullptr) return false;
+    if (f->used > 0) std::memcpy(grown, f->bytes, static_cast<size_t>(f->used));
+    if (f->bytes != nullptr) host_free(f->bytes);
+    f->bytes = grown;
+    f->room = room;
+  }
+  if (length > 0) std::memcpy(f->bytes + f->used, data, static_cast<size_t>(length));
+  f->used += length;
+  return true;
+}
+
 }  // namespace
 
 extern "C" {
@@ -182,10 +203,11 @@ ShapeFile *shapefile_open(int mode, const char *name, int32_t *count) {
     fail(373);
     return nullptr;
   }
-  *f = ShapeFile{kFileType, mode, 0, 0, 0, nullptr};
+  *f = ShapeFile{kFileType, mode, 0, 0, 0, nullptr, nullptr, 0, 0};
   auto give_up = [&](int code) -> ShapeFile * {
     if (f->file != 0) host_file_close(f->file);
     if (f->directory != nullptr) host_free(f->directory);
+    if (f->bytes != nullptr) host_free(f->bytes);
     host_free(f);
     if (code != 0) fail(code);
     return nullptr;
@@ -215,9 +237,7 @@ ShapeFile *shapefile_open(int mode, const char *name, int32_t *count) {
     header[0] = SHAPE_FILE_SIGNATURE;
     header[1] = 0;
     header[2] = static_cast<uint32_t>(f->count);
-    if (host_write_exact(f->file, header, sizeof header) != static_cast<long>(sizeof header) ||
-        host_write_exact(f->file, f->directory, directory_bytes) != directory_bytes)
-      return give_up(401);
+    if (!append(f, header, sizeof header) || !append(f, f->directory, directory_bytes)) return give_up(401);
   }
   return f;
 }
@@ -238,10 +258,9 @@ int shapefile_read_record(ShapeFile *f, void *destination, long length) {
 int shapefile_write_record(ShapeFile *f, const void *data, long length) {
   if (f == nullptr || f->mode != SHAPE_FILE_WRITE || data == nullptr || length < 0 || f->index >= f->count)
     return fail(401);
-  const long at = host_file_tell(f->file);
-  if (at < 0) return fail(401);
+  const long at = f->used;
+  if (at > static_cast<long>(UINT32_MAX) - length || !append(f, data, length)) return fail(401);
   f->directory[f->index] = ShapeFileEntry{static_cast<uint32_t>(at), static_cast<uint32_t>(length)};
-  if (host_write_exact(f->file, data, length) != length) return fail(401);
   ++f->index;
   return 0;
 }
@@ -252,13 +271,18 @@ int shapefile_close(ShapeFile *f) {
   if (f->mode == SHAPE_FILE_WRITE) {
     const uint32_t header[3] = {SHAPE_FILE_SIGNATURE, 0, static_cast<uint32_t>(f->count)};
     const long directory_bytes = static_cast<long>(f->count) * static_cast<long>(sizeof(ShapeFileEntry));
-    if (host_file_rewind(f->file) != 0 ||
-        host_write_exact(f->file, header, sizeof header) != static_cast<long>(sizeof header) ||
-        host_write_exact(f->file, f->directory, directory_bytes) != directory_bytes)
+    // The header and the directory, now known, over their places at the start of the bytes.
+    if (f->used < static_cast<long>(sizeof header) + directory_bytes) {
       result = fail(401);
+    } else {
+      std::memcpy(f->bytes, header, sizeof header);
+      if (directory_bytes > 0) std::memcpy(f->bytes + sizeof header, f->directory, static_cast<size_t>(directory_bytes));
+      if (host_write_exact(f->file, f->bytes, f->used) != f->used) result = fail(401);
+    }
   }
   if (host_file_close(f->file) != 0 && result == 0) result = fail(401);
   host_free(f->directory);
+  if (f->bytes != nullptr) host_free(f->bytes);
   host_free(f);
   return result;
 }

@@ -64,10 +64,13 @@ typedef struct ShapeFile {
   int32_t count;          /* N */
   int32_t index;          /* the current record */
   ShapeFileEntry *directory;
+  unsigned char *bytes;   /* write: the file's bytes so far, written whole by the close */
+  long used, room;
 } ShapeFile;
 
-/* Read: checks the header and reads the directory; *count := N. Write: writes the header with
- * *count and a placeholder directory of that many entries. NULL on failure (397, 373, 401). */
+/* Read: checks the header and reads the directory; *count := N. Write: starts the file's bytes
+ * with the header with *count and a placeholder directory of that many entries; the records
+ * follow, and the close writes the whole file at once. NULL on failure (397, 373, 401). */
 ShapeFile *shapefile_open(int mode, const char *name, int32_t *count);
 /* The directory's length of the current record; -1 past the last record. */
 long shapefile_next_length(ShapeFile *f);

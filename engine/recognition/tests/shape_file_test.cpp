@@ -164,6 +164,23 @@ TEST_F(ShapeFileTest, FailedSaveKeepsThePreviousFile) {
   std::filesystem::remove(path_ + ".part");
 }
 
+// A save whose bytes cannot be written (a full disk: the file beside it leads to /dev/full) fails
+// at its close, reported, and leaves the previous file whole and nothing beside it.
+TEST_F(ShapeFileTest, SaveThatCannotBeWrittenKeepsThePreviousFile) {
+  fill(base_, 3);
+  ASSERT_EQ(shapebase_save(base_, path_.c_str()), 0);
+  const Bytes before = read_file(path_);
+  std::filesystem::create_symlink("/dev/full", path_ + ".part");
+  fill(base_, 5);
+  ErrorLog::clear();
+  EXPECT_EQ(shapebase_save(base_, path_.c_str()), 0) << "a save answers 0 even when it fails";
+  EXPECT_TRUE(reported(401)) << "the write failed, not the open";
+  EXPECT_TRUE(reported(709));
+  EXPECT_EQ(read_file(path_), before);
+  EXPECT_FALSE(std::filesystem::is_symlink(path_ + ".part")) << "the file beside it is removed";
+  std::filesystem::remove(path_ + ".part");
+}
+
 TEST_F(ShapeFileTest, SmallerPageRefusesTheFile) {
   fill(base_, 3);
   ASSERT_EQ(shapebase_save(base_, path_.c_str()), 0);
