@@ -24,6 +24,16 @@ using linetest::TestMemory;
 
 namespace {
 
+// The text along the path a regrouping left chosen, each cell's first reading, and the path's
+// cells in `path`; a text no case expects when the chosen path cannot be followed.
+std::u16string chosen_text(Lattice &l, std::vector<int> *path) {
+  path->clear();
+  if (!chosen_path_cells(l.cuts, l.cells, path)) return u"<no chosen path>";
+  std::u16string text;
+  for (const int x : *path) text += lattice::text_of(l.cell(x)->candidates, 0);
+  return text;
+}
+
 // A dictionary of the test: the words it knows with their scores; every call is counted.
 struct FakeLexicon {
   static std::map<std::u16string, int> &words() {
@@ -877,10 +887,7 @@ TEST_F(WordPathTest, InLightPrintAWordsStemsAreGroupedAgainIntoADictionaryWord) 
     l.cut(c[s + 3])->path_next = static_cast<int16_t>(c[s + 5]);
     EXPECT_EQ(path_regroup_light_stems(lexicon(), l.cuts, l.cells, 60), k.answer);
     std::vector<int> path;
-    ASSERT_TRUE(chosen_path_cells(l.cuts, l.cells, &path));
-    std::u16string text;
-    for (const int x : path) text += lattice::text_of(l.cell(x)->candidates, 0);
-    EXPECT_EQ(text, k.delivered);
+    EXPECT_EQ(chosen_text(l, &path), k.delivered);
     // A regrouped word's new cells are kept apart from the page's shapes.
     if (k.answer == 1) {
       EXPECT_EQ(l.cell(path.back())->apart, 1);
@@ -918,10 +925,7 @@ TEST_F(WordPathTest, InLightPrintABrokenNClosingAWordIsRegrouped) {
     for (int i = 0; i < 5; ++i) l.cut(c[i])->path_next = static_cast<int16_t>(c[i + 1]);
     EXPECT_EQ(path_regroup_light_stems(lexicon(), l.cuts, l.cells, 60), k.answer);
     std::vector<int> path;
-    ASSERT_TRUE(chosen_path_cells(l.cuts, l.cells, &path));
-    std::u16string text;
-    for (const int x : path) text += lattice::text_of(l.cell(x)->candidates, 0);
-    EXPECT_EQ(text, k.delivered);
+    EXPECT_EQ(chosen_text(l, &path), k.delivered);
   }
 }
 
@@ -960,10 +964,7 @@ TEST_F(WordPathTest, InThresholdedPrintAWordsPiecesAreGroupedAgainIntoADictionar
                                 : path_regroup_light_stems(lexicon(), l.cuts, l.cells, 200);
       EXPECT_EQ(answer, broken ? k.answer : 0);
       std::vector<int> path;
-      ASSERT_TRUE(chosen_path_cells(l.cuts, l.cells, &path));
-      std::u16string text;
-      for (const int x : path) text += lattice::text_of(l.cell(x)->candidates, 0);
-      EXPECT_EQ(text, broken ? k.delivered : u"!'.e");
+      EXPECT_EQ(chosen_text(l, &path), broken ? k.delivered : u"!'.e");
     }
   }
   Lattice l(mem_, 10);
@@ -1012,10 +1013,7 @@ TEST_F(WordPathTest, InThresholdedPrintALongWordsLettersAreGroupedFromTheirPiece
                                      : path_regroup_broken_letters(lexicon(), l.cuts, l.cells, 200);
       EXPECT_EQ(answer, thresholded ? k.thresholded : k.broken);
       std::vector<int> path;
-      ASSERT_TRUE(chosen_path_cells(l.cuts, l.cells, &path));
-      std::u16string text;
-      for (const int x : path) text += lattice::text_of(l.cell(x)->candidates, 0);
-      EXPECT_EQ(text, answer == 1 ? k.word : u"l.l.l.l.l.l.");
+      EXPECT_EQ(chosen_text(l, &path), answer == 1 ? k.word : u"l.l.l.l.l.l.");
     }
   }
   const std::u16string word = u"parent";
