@@ -26,6 +26,7 @@ grep -q "Committee" "$result" || x_fail "the result $result holds no recognised 
 x_shot 04-result-named
 echo "learn dialog: correction taken, finished; result $result"
 
+results_before=$(grep -c 'quillora: result: ' "$TMPDIR/err" || true)
 x_keys "$main" ctrl+r
 U_PREFIX=05- u_learn_abandon
 box_shown() { [ -n "$(x_find '^Quillora$')" ]; }
@@ -33,10 +34,15 @@ if x_wait_for 10 box_shown; then
   x_shot 06-abandoned
   x_fail "the abandoned run ended with a message box"
 fi
+results_named() { grep -c 'quillora: result: ' "$TMPDIR/err" || true; }
+[ "$(results_named)" -eq "$results_before" ] || x_fail "the abandoned run named a result"
 x_keys "$main" ctrl+r
 U_PREFIX=07- u_learn_finish
+# The first run's result is already in the log: wait for the line this run adds.
+named_again() { [ "$(results_named)" -gt "$results_before" ]; }
+x_wait_for 300 named_again || x_fail "the run after the abandoned one named no new result"
 again=$(u_result "$TMPDIR/err")
-[ "$again" != "$result" ] || x_fail "the run after the abandoned one named no new result"
+[ "$again" != "$result" ] || x_fail "the run after the abandoned one named the first run's result again"
 empty=$(find "$(dirname "$result")" -maxdepth 1 -name 'ocr*' -empty)
 [ -z "$empty" ] || x_fail "empty output left behind: $empty"
 x_shot 08-read-again
