@@ -988,7 +988,8 @@ int score_group(GroupData *group, const ClassifierSettings *settings, const uint
   int answer = 0;
   int listed = -1;
   if (plane_solid_3x3(planes, H, W, planes + 2 * H) == 0 && plane_solid_pairs(planes, H, W, planes + 3 * H) == 0) {
-    listed = group_tree_walk_planes(tree, planes, H, W, settings->budget, walk);
+    // The vote takes minima and sums over the list, so the leaves may come in any order.
+    listed = group_tree_walk_planes_any_order(tree, planes, H, W, settings->budget, walk);
     if (listed == TREE_WALK_NO_MASKS)
       listed = group_costs(planes, H, W, costs) != 0 ? -1 : group_tree_walk(tree, costs, settings->budget, walk);
   }

@@ -8,7 +8,7 @@
  *                       group_string_count, group_string, group_tree, group_shapes_ready,
  *                       group_shape_add, shape_rows, shape_plane
  *   Reference trees:    tree_walk_order, group_tree_walk, group_tree_walk_planes,
- *                       group_tree_walk_counts
+ *                       group_tree_walk_planes_any_order, group_tree_walk_counts
  *   Group serials:      ocrdata_new_serial
  *
  * A set holds the reference shapes of one resource ("LATIN", "GREEK", "CYRILLIC", "E13B", "CMC7",
@@ -304,6 +304,13 @@ enum { TREE_WALK_NO_MASKS = -2 };
  * group_tree_walk), or -1 for bad arguments.
  */
 int group_tree_walk_planes(GroupTree *tree, const uint32_t *planes, int H, int W, int budget, int32_t *results);
+
+/*
+ * group_tree_walk_planes listing the same leaves with the same scores in an order of its own, for
+ * callers whose use of the list does not depend on its order (the group vote).
+ */
+int group_tree_walk_planes_any_order(GroupTree *tree, const uint32_t *planes, int H, int W, int budget,
+                                     int32_t *results);
 
 /*
  * How group_tree_walk_planes counts the masks' bits: 1 by the processor's own count, 0 a byte at

@@ -1,7 +1,8 @@
 /*
  * tree_walk.cpp: the budgeted walk of a group's reference tree, and the walk order it reads.
  *
- *   tree_walk_order, group_tree_walk, group_tree_walk_planes, group_tree_walk_counts
+ *   tree_walk_order, group_tree_walk, group_tree_walk_planes, group_tree_walk_planes_any_order,
+ *   group_tree_walk_counts
  *
  * Notes
  *  1. The walk by links starts at the root's first child. A disabled node is passed over on
@@ -111,6 +112,12 @@
  *     longer zero-filled either.) A tree whose node names a position twice, or none at all, or
  *     that finds memory short there, walks by costs, which lists the same leaves with the same
  *     scores.
+ * 13. Any order. Putting the leaves of a walk by levels back into walk order (their ranks set as
+ *     bits, then read in order) took about an eighth of the walk's time on the real-document
+ *     pages, where a walk lists some 180 leaves. The group vote reads the list only through
+ *     minima and sums (its distances, cutoff, best offset and votes come out the same in any
+ *     order), so group_tree_walk_planes_any_order lists the leaves as their families were
+ *     counted, with the same scores.
  */
 #include <algorithm>
 #include <cstring>
@@ -575,7 +582,7 @@ inline void fetch_family_lines(const uint64_t *lines, const LevelSlot &v) {
 
 // Notes 9 and 10: the walk by levels with the costs of the packed masks, K vectors a node; `four`
 // and `one` are the image's cost masks. TREE_WALK_NO_MASKS when there is no room for it.
-template <int K, bool kInstruction, CostForm kForm>
+template <int K, bool kInstruction, CostForm kForm, bool kOrdered>
 QUILLORA_WIDE_TARGET __attribute__((flatten)) int walk_by_levels(GroupTree *tree, const uint64_t *four,
                                                                  const uint64_t *one, int budget, int32_t *results) {
   const int count = tree->walk_count;
@@ -618,6 +625,16 @@ QUILLORA_WIDE_TARGET __attribute__((flatten)) int walk_by_levels(GroupTree *tree
     _mm512_storeu_si512(found + listed, _mm512_maskz_compress_epi32(leaves, _mm512_or_si512(ranks, scored)));
     listed += static_cast<uint32_t>(__builtin_popcount(leaves));
   }
+  const int16_t *leaf = rank_leaves(tree);
+  if constexpr (!kOrdered) {
+    // Note 13: the leaves in the order their families were counted.
+    for (uint32_t k = 0; k < listed; ++k) {
+      results[1 + 2 * k] = leaf[found[k] & 0xFFFF];
+      results[2 + 2 * k] = static_cast<int32_t>(found[k] >> 16);
+    }
+    results[0] = static_cast<int32_t>(listed);
+    return static_cast<int>(listed);
+  }
   // The leaves in walk order: their ranks as bits, read in order (and cleared) from the lowest
   // word that holds one to the highest.
   uint64_t *bits = room->bits;
@@ -630,7 +647,6 @@ QUILLORA_WIDE_TARGET __attribute__((flatten)) int walk_by_levels(GroupTree *tree
     low = std::min(low, r);
     high = std::max(high, r);
   }
-  const int16_t *leaf = rank_leaves(tree);
   int out = 0;
   for (uint32_t w = low >> 6; listed > 0 && w <= high >> 6; ++w) {
     uint64_t x = bits[w];
@@ -648,11 +664,12 @@ QUILLORA_WIDE_TARGET __attribute__((flatten)) int walk_by_levels(GroupTree *tree
 }
 
 // Note 11: the walk by levels in the cheapest form of costs its budget allows.
-template <int K, bool kInstruction>
+template <int K, bool kInstruction, bool kOrdered>
 int walk_by_levels_for(GroupTree *tree, const uint64_t *four, const uint64_t *one, int budget, int32_t *results) {
-  if (budget < 4) return walk_by_levels<K, kInstruction, kCostsBelowFour>(tree, four, one, budget, results);
-  if (budget < 255) return walk_by_levels<K, kInstruction, kSaturatedCosts>(tree, four, one, budget, results);
-  return walk_by_levels<K, kInstruction, kExactCosts>(tree, four, one, budget, results);
+  if (budget < 4) return walk_by_levels<K, kInstruction, kCostsBelowFour, kOrdered>(tree, four, one, budget, results);
+  if (budget < 255)
+    return walk_by_levels<K, kInstruction, kSaturatedCosts, kOrdered>(tree, four, one, budget, results);
+  return walk_by_levels<K, kInstruction, kExactCosts, kOrdered>(tree, four, one, budget, results);
 }
 
 // Note 9: the masks of a tree with `vectors` vectors a node packed into lines, in a new walk block
@@ -767,14 +784,14 @@ int pack_masks(GroupTree *t, int vectors, const SlotNode *slots, const SlotMask 
 }
 
 // The walk by lines or by masks of note 5, K vectors a node.
-template <bool kInstruction>
+template <bool kInstruction, bool kOrdered>
 int walk_planes(GroupTree *tree, int K, const uint64_t *four, const uint64_t *one, int budget, int32_t *results) {
   if (tree->walk_lines > 0) {
     switch (K) {
-      case 1: return walk_by_levels_for<1, kInstruction>(tree, four, one, budget, results);
-      case 2: return walk_by_levels_for<2, kInstruction>(tree, four, one, budget, results);
-      case 3: return walk_by_levels_for<3, kInstruction>(tree, four, one, budget, results);
-      case 4: return walk_by_levels_for<4, kInstruction>(tree, four, one, budget, results);
+      case 1: return walk_by_levels_for<1, kInstruction, kOrdered>(tree, four, one, budget, results);
+      case 2: return walk_by_levels_for<2, kInstruction, kOrdered>(tree, four, one, budget, results);
+      case 3: return walk_by_levels_for<3, kInstruction, kOrdered>(tree, four, one, budget, results);
+      case 4: return walk_by_levels_for<4, kInstruction, kOrdered>(tree, four, one, budget, results);
       default: return TREE_WALK_NO_MASKS;
     }
   }
@@ -981,7 +998,13 @@ int group_tree_walk(GroupTree *tree, const int32_t *costs, int budget, int32_t *
   return count;
 }
 
-int group_tree_walk_planes(GroupTree *tree, const uint32_t *planes, int H, int W, int budget, int32_t *results) {
+}  // extern "C"
+
+namespace {
+
+// The walk of group_tree_walk_planes, its leaves in walk order or (kOrdered false) in any order.
+template <bool kOrdered>
+int walk_planes_of(GroupTree *tree, const uint32_t *planes, int H, int W, int budget, int32_t *results) {
   if (tree == nullptr || planes == nullptr || results == nullptr || budget < 0 || budget > 255 || H < 1 || W < 1 ||
       W > OCR_MAX_WIDTH || H > OCR_MAX_HEIGHT || H * W != tree->positions)
     return -1;
@@ -1000,8 +1023,21 @@ int group_tree_walk_planes(GroupTree *tree, const uint32_t *planes, int H, int W
     mask_put_row(four, black_at, W, s4 & black);
     mask_put_row(one, black_at, W, s1 & black);
   }
-  return g_wide_counts ? walk_planes<true>(tree, K, four, one, budget, results)
-                       : walk_planes<false>(tree, K, four, one, budget, results);
+  return g_wide_counts ? walk_planes<true, kOrdered>(tree, K, four, one, budget, results)
+                       : walk_planes<false, kOrdered>(tree, K, four, one, budget, results);
+}
+
+}  // namespace
+
+extern "C" {
+
+int group_tree_walk_planes(GroupTree *tree, const uint32_t *planes, int H, int W, int budget, int32_t *results) {
+  return walk_planes_of<true>(tree, planes, H, W, budget, results);
+}
+
+int group_tree_walk_planes_any_order(GroupTree *tree, const uint32_t *planes, int H, int W, int budget,
+                                     int32_t *results) {
+  return walk_planes_of<false>(tree, planes, H, W, budget, results);
 }
 
 int group_tree_walk_counts(int instruction) {

@@ -792,12 +792,25 @@ TEST_F(OcrDataTest, TreeWalksByMasksAndByCostsListTheLeavesOfEveryFamily) {
       EXPECT_EQ(group_tree_walk(tree, costs.data(), budget, by_costs.data()), listed) << "budget " << budget;
       EXPECT_EQ(by_costs, expected) << "budget " << budget;
       const int m = group_tree_walk_planes(tree, planes.data(), H, W, budget, by_masks.data());
+      // The listing in any order holds the same leaves with the same scores.
+      std::vector<int32_t> any_order(expected.size(), -7);
+      const int a = group_tree_walk_planes_any_order(tree, planes.data(), H, W, budget, any_order.data());
       if (tree->walk_mask_vectors == 0) {
         EXPECT_EQ(m, TREE_WALK_NO_MASKS) << "budget " << budget;
+        EXPECT_EQ(a, TREE_WALK_NO_MASKS) << "budget " << budget;
         continue;
       }
       EXPECT_EQ(m, listed) << "budget " << budget;
       EXPECT_EQ(by_masks, expected) << "budget " << budget;
+      ASSERT_EQ(a, listed) << "budget " << budget;
+      EXPECT_EQ(any_order[0], listed) << "budget " << budget;
+      auto pairs = [listed](const std::vector<int32_t> &r) {
+        std::vector<std::pair<int32_t, int32_t>> p;
+        for (int k = 0; k < listed; ++k) p.emplace_back(r[1 + 2 * static_cast<size_t>(k)], r[2 + 2 * static_cast<size_t>(k)]);
+        std::sort(p.begin(), p.end());
+        return p;
+      };
+      EXPECT_EQ(pairs(any_order), pairs(expected)) << "budget " << budget;
     }
     EXPECT_TRUE(pruned_some_kept_some) << "some budget prunes part of the tree and keeps the rest";
     ocrdata_free(set);
