@@ -48,6 +48,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <new>
 #include <vector>
 
@@ -647,6 +648,24 @@ RecordPool *layout_scan_region_rows(const AnalysisContext *context, RecordPool *
     layout_error(LAYOUT_ERR_POOL);
     return nullptr;
   }
+  // The rows spanned by the components from each place in the order on: the least top (or
+  // bottom) and the greatest bottom (or top) of the rest. A component shares a line's middle row
+  // only where its rows and the line's overlap, so a pass over the rest ends as soon as none of
+  // them reaches the line's rows: it would add nothing, and the line stays as it is.
+  const size_t n = order.size();
+  WorkArray<int16_t> rest_low(context->ops), rest_high(context->ops);
+  if (!rest_low.resize(n + 1) || !rest_high.resize(n + 1)) {
+    pool_free(lines);
+    layout_error(LAYOUT_ERR_MEMORY);
+    return nullptr;
+  }
+  rest_low[n] = INT16_MAX;
+  rest_high[n] = INT16_MIN;
+  for (size_t j = n; j-- > 0;) {
+    const AreaComponent *a = rec<AreaComponent>(components, order[j]);
+    rest_low[j] = std::min<int16_t>(rest_low[j + 1], std::min(a->top, a->bottom));
+    rest_high[j] = std::max<int16_t>(rest_high[j + 1], std::max(a->top, a->bottom));
+  }
   const int64_t limit = static_cast<int64_t>(size) * p;
   layout_internal::GutterIndex gutters(context->ops, components);
   for (size_t i = 0; i < order.size(); ++i) {
@@ -683,10 +702,11 @@ RecordPool *layout_scan_region_rows(const AnalysisContext *context, RecordPool *
     bool added = true;
     while (added) {
       added = false;
-      for (size_t j = i + 1; j < order.size(); ++j) {
+      for (size_t j = i + 1; j < n; ++j) {
+        TextLine *ln2 = rec<TextLine>(lines, l);
+        if (rest_low[j] >= std::max(ln2->top, ln2->bottom) || rest_high[j] <= std::min(ln2->top, ln2->bottom)) break;
         AreaComponent *a = rec<AreaComponent>(components, order[j]);
         if (a->owner != -1) continue;
-        TextLine *ln2 = rec<TextLine>(lines, l);
         const int cm = (a->top + a->bottom) / 2, lm = (ln2->top + ln2->bottom) / 2;
         const bool shares = (ln2->top < cm && cm < ln2->bottom) || (a->top < lm && lm < a->bottom);
         if (!shares) continue;
