@@ -182,6 +182,8 @@ RecordPool *group_components(const MemCallbacks *ops, RecordPool *components, co
     return nullptr;
   }
   size_t dead = 0;
+  // The live groups before `start` are all merged away or below: the scan begins after them.
+  size_t start = 0;
   bool by_bottom = true;
   int last_bottom = INT_MAX;
   for (int c = pool_first(components); c >= 0; c = pool_next(components, c)) {
@@ -190,11 +192,12 @@ RecordPool *group_components(const MemCallbacks *ops, RecordPool *components, co
     if (by_bottom && comp->bottom > last_bottom) {
       by_bottom = false;
       for (GroupBox &box : live) box.below = false;
+      start = 0;
     }
     last_bottom = comp->bottom;
     int target = -1;
     size_t target_at = 0;
-    for (size_t k = 0; k < live.size(); ++k) {
+    for (size_t k = start; k < live.size(); ++k) {
       GroupBox &box = live[k];
       if (box.id < 0 || box.below) continue;
       if (by_bottom && box.top - comp->bottom >= rule.b) {
@@ -232,7 +235,9 @@ RecordPool *group_components(const MemCallbacks *ops, RecordPool *components, co
     if (dead > 64 && dead * 2 > live.size()) {
       live.erase(std::remove_if(live.begin(), live.end(), [](const GroupBox &b) { return b.id < 0; }), live.end());
       dead = 0;
+      start = 0;
     }
+    while (start < live.size() && (live[start].id < 0 || live[start].below)) ++start;
     if (target < 0) {
       const int g = pool_take(groups, POOL_APPEND);
       if (g < 0) {
