@@ -1072,7 +1072,11 @@ void clear_vertical_rules(unsigned char *rows, int32_t width, int32_t height, in
   struct Run {
     int32_t x0, x1;
   };
+  struct Key {
+    int32_t x0, at;  // a carried stroke's first column, its place among them
+  };
   std::vector<Stroke> open, carried;
+  std::vector<Key> keys, merged;
   std::vector<Stroke> tall;  // the strokes tall and thin enough for rules
   std::vector<Run> runs;
   std::vector<uint8_t> taken;
@@ -1156,14 +1160,41 @@ void clear_vertical_rules(unsigned char *rows, int32_t width, int32_t height, in
       if (s.last == y || y - s.last <= bridge) carried.push_back(std::move(s));
       else close(s);
     }
+    const size_t kept = carried.size();  // the strokes carried on; the new ones follow
     for (size_t k = 0; k < runs.size(); ++k) {
       if (taken[k] || runs[k].x1 - runs[k].x0 > thin) continue;
       carried.push_back({runs[k].x0, runs[k].x1, y, y, 1, 0, {}, false});
       carried.back().pieces.reserve(static_cast<size_t>(least));  // one allocation for a letter's stem
       carried.back().pieces.push_back({y, runs[k].x0, runs[k].x1, 0});
     }
-    std::sort(carried.begin(), carried.end(), [](const Stroke &a, const Stroke &b) { return a.x0 < b.x0; });
-    open.swap(carried);
+    // In the order of their columns again. The keys are sorted apart from the strokes (each
+    // holds its pieces) and the strokes then moved once into place: the same comparisons in the
+    // same sort give the same order, ties included. Without ties the order is the only one, so
+    // keys already rising need no sort, and strokes carried and new strokes each in order are
+    // merged.
+    const auto before = [](const Key &a, const Key &b) { return a.x0 < b.x0; };
+    const auto rising = [](const Key *k, const Key *end) {
+      for (; k != end && k + 1 != end; ++k)
+        if (k[0].x0 >= k[1].x0) return false;
+      return true;
+    };
+    keys.resize(carried.size());
+    for (size_t k = 0; k < carried.size(); ++k) keys[k] = {carried[k].x0, static_cast<int32_t>(k)};
+    const Key *first = keys.data(), *middle = first + kept, *last = first + keys.size();
+    if (rising(first, last)) {
+      open.swap(carried);
+      continue;
+    }
+    merged.resize(keys.size());
+    if (rising(first, middle) && rising(middle, last)) {
+      std::merge(first, middle, middle, last, merged.begin(), before);
+      if (rising(merged.data(), merged.data() + merged.size())) keys.swap(merged);
+      else std::sort(keys.begin(), keys.end(), before);
+    } else {
+      std::sort(keys.begin(), keys.end(), before);
+    }
+    open.clear();
+    for (const Key &k : keys) open.push_back(std::move(carried[static_cast<size_t>(k.at)]));
   }
   for (Stroke &s : open) close(s);
   // A rule worn into pieces: a tall stroke with another in line with it above or below, across a

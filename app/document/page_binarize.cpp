@@ -683,25 +683,31 @@ struct PhotoBox {
   int32_t left, top, right, bottom;
 };
 
-/* The grey values (black 0) of a grey or colour page, row after row: width x height bytes, each
- * written once (the block is not cleared first). Throws std::bad_alloc. */
-std::unique_ptr<uint8_t[]> page_grey(Bitmap &b) {
-  std::unique_ptr<uint8_t[]> grey(new uint8_t[static_cast<size_t>(b.width) * static_cast<size_t>(b.height)]);
-  std::vector<uint8_t> raw;
-  bitmap_access_begin(&b);
-  for (int32_t y = 0; y < b.height; ++y) page_bars::level_row(b, y, raw, &grey[static_cast<size_t>(y) * b.width], false);
-  bitmap_access_end(&b);
-  return grey;
-}
-
-/* The counts of the page's grey levels, in four tables, a pixel in turn to each, so that a run
+/* The counts of a row's grey levels added to four tables, a pixel in turn to each, so that a run
  * of equal levels does not wait on one counter. */
-void count_levels(const uint8_t *g, size_t total, int64_t levels[256]) {
-  int64_t part[4][256] = {};
+void count_levels(const uint8_t *g, size_t total, int64_t (&part)[4][256]) {
   const size_t fours = total / 4 * 4;
   for (size_t i = 0; i < fours; i += 4) ++part[0][g[i]], ++part[1][g[i + 1]], ++part[2][g[i + 2]], ++part[3][g[i + 3]];
   for (size_t i = fours; i < total; ++i) ++part[0][g[i]];
-  for (int32_t v = 0; v < 256; ++v) levels[v] = part[0][v] + part[1][v] + part[2][v] + part[3][v];
+}
+
+/* The grey values (black 0) of a grey or colour page, row after row: width x height bytes, each
+ * written once (the block is not cleared first). With `levels`, the counts of the page's grey
+ * levels as well, each row counted while it is fresh in the cache. Throws std::bad_alloc. */
+std::unique_ptr<uint8_t[]> page_grey(Bitmap &b, int64_t (*levels)[256] = nullptr) {
+  std::unique_ptr<uint8_t[]> grey(new uint8_t[static_cast<size_t>(b.width) * static_cast<size_t>(b.height)]);
+  std::vector<uint8_t> raw;
+  int64_t part[4][256] = {};
+  bitmap_access_begin(&b);
+  for (int32_t y = 0; y < b.height; ++y) {
+    uint8_t *row = &grey[static_cast<size_t>(y) * b.width];
+    page_bars::level_row(b, y, raw, row, false);
+    if (levels != nullptr) count_levels(row, static_cast<size_t>(b.width), part);
+  }
+  bitmap_access_end(&b);
+  if (levels != nullptr)
+    for (int32_t v = 0; v < 256; ++v) (*levels)[v] = part[0][v] + part[1][v] + part[2][v] + part[3][v];
+  return grey;
 }
 
 /* Note 8: the photographs of a grey or colour page, given its grey values (page_grey) and the
@@ -1000,9 +1006,8 @@ bool binarize_grey(PageRecord &page, int32_t n, int32_t smoothing, int32_t thres
   std::vector<PhotoBox> photographs;
   if (rows != nullptr) {
     try {
-      grey = page_grey(b);
       int64_t levels[256];
-      count_levels(grey.get(), static_cast<size_t>(b.width) * static_cast<size_t>(b.height), levels);
+      grey = page_grey(b, &levels);
       if (!two_level_known) {
         two_level = page_dense_pictures::two_level_levels(levels);
         two_level_known = true;

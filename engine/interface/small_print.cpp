@@ -309,6 +309,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "engine/interface/char_text.h"
@@ -557,6 +559,132 @@ int64_t ones_either(const ZoneRunCounts &m) {
   return runs > 0 ? 1024 * (m.ones[0] + m.ones[1]) / runs : 0;
 }
 
+
+// The ink of a bilevel page read 64 pixels at a time: word i of a row holds pixels 64 (w0 + i)
+// onward, the first in its top bit. Pixels outside the page (left of 0, right of `columns`,
+// above or below it) read as white, as image_ink_within treats them.
+class InkWords {
+ public:
+  // Words w0 .. w0 + n - 1 of `rows` rows of the page; false when memory cannot be had.
+  bool open(const ImageRecord *page, int w0, int n, int rows) {
+    page_ = page;
+    w0_ = w0;
+    n_ = n;
+    columns_ = std::min<int>(page->width, 8 * page->stride);
+    words_.reset(new (std::nothrow) uint64_t[static_cast<size_t>(n) * static_cast<size_t>(rows)]);
+    return words_ != nullptr;
+  }
+  uint64_t *row(int slot) { return words_.get() + static_cast<size_t>(slot) * static_cast<size_t>(n_); }
+  // Page row y into slot `slot`.
+  void load(int y, int slot) {
+    uint64_t *out = row(slot);
+    if (y < 0 || y >= page_->height) {
+      std::fill(out, out + n_, uint64_t{0});
+      return;
+    }
+    const unsigned char *bytes = page_->rows + static_cast<size_t>(y) * page_->stride;
+    const int used = (columns_ + 7) / 8;  // bytes holding pixels of the page
+    for (int i = 0; i < n_; ++i) {
+      const int x = 64 * (w0_ + i);
+      uint64_t v = 0;
+      if (x >= 0 && x + 64 <= columns_) {
+        for (int k = 0; k < 8; ++k) v = (v << 8) | bytes[x / 8 + k];
+      } else {
+        for (int k = 0; k < 8; ++k) {
+          const int b = x / 8 + k;
+          v = (v << 8) | (x + 8 * k >= 0 && b < used ? bytes[b] : 0u);
+        }
+        v &= span_mask(x, 0, columns_);
+      }
+      out[i] = v;
+    }
+  }
+  // The bits of word i for the pixels in [from, to).
+  uint64_t mask(int i, int from, int to) const { return span_mask(64 * (w0_ + i), from, to); }
+
+  // Each pixel given the value of the pixel k to its left (k to its right for `right`), 1 <= k < 64.
+  static uint64_t from_left(const uint64_t *w, int i, int k) { return (w[i] >> k) | (w[i - 1] << (64 - k)); }
+  static uint64_t from_right(const uint64_t *w, int i, int k) { return (w[i] << k) | (w[i + 1] >> (64 - k)); }
+
+ private:
+  static uint64_t span_mask(int x, int from, int to) {
+    const int a = std::clamp(from - x, 0, 64), b = std::clamp(to - x, 0, 64);
+    if (a >= b) return 0;
+    const uint64_t high = a == 0 ? ~uint64_t{0} : ~uint64_t{0} >> a;  // pixels from a on
+    const uint64_t low = b == 64 ? ~uint64_t{0} : ~(~uint64_t{0} >> b);  // pixels before b
+    return high & low;
+  }
+  const ImageRecord *page_ = nullptr;
+  int w0_ = 0, n_ = 0, columns_ = 0;
+  std::unique_ptr<uint64_t[]> words_;
+};
+
+// The words of a zone's columns [left, right) with one word of margin each side: word 0 and the
+// last hold only neighbours.
+struct ZoneWords {
+  int w0, n;
+  ZoneWords(int left, int right) : w0(left / 64 - 1), n((right - 1) / 64 - left / 64 + 3) {}
+};
+
+// Any ink among the neighbours within `reach` (1 or 2) columns of each pixel of word i of row
+// `here` (the pixel itself left out), given `others`, the rows above and below within reach
+// together (their OR).
+uint64_t ink_near(const uint64_t *here, const uint64_t *others, int i, int reach) {
+  uint64_t near = others[i] | InkWords::from_left(others, i, 1) | InkWords::from_right(others, i, 1) |
+                  InkWords::from_left(here, i, 1) | InkWords::from_right(here, i, 1);
+  if (reach >= 2) {
+    near |= InkWords::from_left(others, i, 2) | InkWords::from_right(others, i, 2) | InkWords::from_left(here, i, 2) |
+            InkWords::from_right(here, i, 2);
+  }
+  return near;
+}
+
+// zone_run_counts' tally of one row's runs: the maximal runs of ink in `ink` (words of the zone's
+// columns only), the white runs between two of them as gaps.
+void count_row_runs(const uint64_t *ink, int n, int first_pixel, ZoneRunCounts *m, int k) {
+  int64_t run_start = -1, last_end = -1;  // the ink run open (its first pixel), the end of the last
+  for (int i = 0; i < n; ++i) {
+    uint64_t w = ink[i];
+    const int64_t x = first_pixel + 64 * static_cast<int64_t>(i);
+    int at = 0;  // bits of w looked at
+    while (at < 64) {
+      if (run_start < 0) {
+        if (w == 0) break;
+        const int skip = __builtin_clzll(w);
+        at += skip;
+        w <<= skip;
+        run_start = x + at;
+        if (last_end >= 0) {
+          ++m->gaps[k];
+          m->narrow[k] += run_start - last_end <= 2 ? 1 : 0;
+        }
+      }
+      const int ones = ~w == 0 ? 64 - at : __builtin_clzll(~w);
+      at += ones;
+      if (at >= 64) break;  // the run goes on into the next word
+      w <<= ones;
+      const int64_t end = x + at, length = end - run_start;
+      if (length < 12) {
+        ++m->runs[k];
+        m->ink[k] += length;
+      }
+      if (length == 1) ++m->ones[k];
+      if (length == 2) ++m->twos[k];
+      last_end = end;
+      run_start = -1;
+    }
+  }
+  if (run_start >= 0) {
+    const int64_t length = first_pixel + 64 * static_cast<int64_t>(n) - run_start;
+    if (length < 12) {
+      ++m->runs[k];
+      m->ink[k] += length;
+    }
+    if (length == 1) ++m->ones[k];
+    if (length == 2) ++m->twos[k];
+  }
+}
+
 }  // namespace
 
 namespace page_pipeline_tools {
@@ -794,8 +922,10 @@ int image_ink_within(const ImageRecord *image, int x, int y, int reach) {
   return 0;
 }
 
-int zone_speckled(const ImageRecord *page, const ZoneRecord *z) {
-  if (page == nullptr || z == nullptr) return 0;
+namespace {
+
+// zone_speckled pixel by pixel, where memory for the words cannot be had.
+int zone_speckled_by_pixels(const ImageRecord *page, const ZoneRecord *z) {
   const int columns = std::min<int>(page->width, 8 * page->stride);
   const int left = std::max<int>(0, z->left), right = std::min<int>(columns, z->right + 1);
   const int top = std::max<int>(0, z->top), bottom = std::min<int>(page->height, z->bottom + 1);
@@ -815,9 +945,8 @@ int zone_speckled(const ImageRecord *page, const ZoneRecord *z) {
   return lone >= ZONE_SPECKS_LEAST && lone * ZONE_SPECKS_SHARE >= ink ? 1 : 0;
 }
 
-int zone_run_counts(const ImageRecord *page, const ZoneRecord *z, int skip_specks, ZoneRunCounts *m) {
-  if (page == nullptr || z == nullptr || m == nullptr) return -1;
-  *m = ZoneRunCounts{};
+// zone_run_counts pixel by pixel, where memory for the words cannot be had.
+int zone_run_counts_by_pixels(const ImageRecord *page, const ZoneRecord *z, int skip_specks, ZoneRunCounts *m) {
   const int left = std::max<int>(0, z->left), right = std::min<int>(page->width, z->right + 1);
   const int top = std::max<int>(0, z->top), bottom = std::min<int>(page->height, z->bottom + 1);
   for (int y = top; y < bottom; ++y) {
@@ -857,6 +986,72 @@ int zone_run_counts(const ImageRecord *page, const ZoneRecord *z, int skip_speck
         if (white >= 0) ++white;
       }
     }
+  }
+  return 0;
+}
+
+}  // namespace
+
+// Both measures read the zone 64 pixels at a time, five rows (three) in turn: a pixel's
+// neighbours are the bits of its own word and the words beside it in the rows within reach.
+int zone_speckled(const ImageRecord *page, const ZoneRecord *z) {
+  if (page == nullptr || z == nullptr) return 0;
+  const int columns = std::min<int>(page->width, 8 * page->stride);
+  const int left = std::max<int>(0, z->left), right = std::min<int>(columns, z->right + 1);
+  const int top = std::max<int>(0, z->top), bottom = std::min<int>(page->height, z->bottom + 1);
+  if (left >= right || top >= bottom) return 0;
+  const ZoneWords zw(left, right);
+  InkWords words;
+  if (!words.open(page, zw.w0, zw.n, 6)) return zone_speckled_by_pixels(page, z);
+  // Slots 0 to 4: rows y - 2 to y + 2 by y mod 5; slot 5: the four rows beside y together.
+  for (int y = top - 2; y < top + 2; ++y) words.load(y, (y + 5) % 5);
+  uint64_t *others = words.row(5);
+  int64_t ink = 0, lone = 0;
+  for (int y = top; y < bottom; ++y) {
+    words.load(y + 2, (y + 2) % 5);
+    const uint64_t *here = words.row(y % 5);
+    const uint64_t *a1 = words.row((y + 4) % 5), *a2 = words.row((y + 3) % 5);
+    const uint64_t *b1 = words.row((y + 1) % 5), *b2 = words.row((y + 2) % 5);
+    for (int i = 0; i < zw.n; ++i) others[i] = a1[i] | a2[i] | b1[i] | b2[i];
+    for (int i = 1; i + 1 < zw.n; ++i) {
+      const uint64_t own = here[i] & words.mask(i, left, right);
+      if (own == 0) continue;
+      ink += __builtin_popcountll(own);
+      lone += __builtin_popcountll(own & ~ink_near(here, others, i, 2));
+    }
+  }
+  return lone >= ZONE_SPECKS_LEAST && lone * ZONE_SPECKS_SHARE >= ink ? 1 : 0;
+}
+
+int zone_run_counts(const ImageRecord *page, const ZoneRecord *z, int skip_specks, ZoneRunCounts *m) {
+  if (page == nullptr || z == nullptr || m == nullptr) return -1;
+  *m = ZoneRunCounts{};
+  const int left = std::max<int>(0, z->left), right = std::min<int>(page->width, z->right + 1);
+  const int top = std::max<int>(0, z->top), bottom = std::min<int>(page->height, z->bottom + 1);
+  if (left >= right || top >= bottom) return 0;
+  const ZoneWords zw(left, right);
+  InkWords words;
+  if (!words.open(page, zw.w0, zw.n, 5)) return zone_run_counts_by_pixels(page, z, skip_specks, m);
+  // Slots 0 to 2: rows y - 1 to y + 1 by y mod 3; slot 3: the rows above and below together;
+  // slot 4: the row's ink as counted, its specks left out when asked.
+  for (int y = top - 1; y < top + 1; ++y) words.load(y, (y + 3) % 3);
+  uint64_t *others = words.row(3), *counted = words.row(4);
+  for (int y = top; y < bottom; ++y) {
+    if (skip_specks != 0) words.load(y + 1, (y + 1) % 3);
+    else if (y != top) words.load(y, y % 3);
+    const uint64_t *here = words.row(y % 3);
+    if (skip_specks != 0) {
+      const uint64_t *above = words.row((y + 2) % 3), *below = words.row((y + 1) % 3);
+      for (int i = 0; i < zw.n; ++i) others[i] = above[i] | below[i];
+    }
+    // A speck starts no run of its own, and no run reaches it (its neighbours are white): it is
+    // left out as a white pixel.
+    for (int i = 1; i + 1 < zw.n; ++i) {
+      uint64_t own = here[i] & words.mask(i, left, right);
+      if (skip_specks != 0 && own != 0) own &= ink_near(here, others, i, 1);
+      counted[i - 1] = own;
+    }
+    count_row_runs(counted, zw.n - 2, 64 * (zw.w0 + 1), m, y & 1);
   }
   return 0;
 }

@@ -48,6 +48,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <new>
 #include <vector>
 
@@ -181,6 +182,8 @@ RecordPool *group_components(const MemCallbacks *ops, RecordPool *components, co
     return nullptr;
   }
   size_t dead = 0;
+  // The live groups before `start` are all merged away or below: the scan begins after them.
+  size_t start = 0;
   bool by_bottom = true;
   int last_bottom = INT_MAX;
   for (int c = pool_first(components); c >= 0; c = pool_next(components, c)) {
@@ -189,11 +192,12 @@ RecordPool *group_components(const MemCallbacks *ops, RecordPool *components, co
     if (by_bottom && comp->bottom > last_bottom) {
       by_bottom = false;
       for (GroupBox &box : live) box.below = false;
+      start = 0;
     }
     last_bottom = comp->bottom;
     int target = -1;
     size_t target_at = 0;
-    for (size_t k = 0; k < live.size(); ++k) {
+    for (size_t k = start; k < live.size(); ++k) {
       GroupBox &box = live[k];
       if (box.id < 0 || box.below) continue;
       if (by_bottom && box.top - comp->bottom >= rule.b) {
@@ -231,7 +235,9 @@ RecordPool *group_components(const MemCallbacks *ops, RecordPool *components, co
     if (dead > 64 && dead * 2 > live.size()) {
       live.erase(std::remove_if(live.begin(), live.end(), [](const GroupBox &b) { return b.id < 0; }), live.end());
       dead = 0;
+      start = 0;
     }
+    while (start < live.size() && (live[start].id < 0 || live[start].below)) ++start;
     if (target < 0) {
       const int g = pool_take(groups, POOL_APPEND);
       if (g < 0) {
@@ -647,6 +653,24 @@ RecordPool *layout_scan_region_rows(const AnalysisContext *context, RecordPool *
     layout_error(LAYOUT_ERR_POOL);
     return nullptr;
   }
+  // The rows spanned by the components from each place in the order on: the least top (or
+  // bottom) and the greatest bottom (or top) of the rest. A component shares a line's middle row
+  // only where its rows and the line's overlap, so a pass over the rest ends as soon as none of
+  // them reaches the line's rows: it would add nothing, and the line stays as it is.
+  const size_t n = order.size();
+  WorkArray<int16_t> rest_low(context->ops), rest_high(context->ops);
+  if (!rest_low.resize(n + 1) || !rest_high.resize(n + 1)) {
+    pool_free(lines);
+    layout_error(LAYOUT_ERR_MEMORY);
+    return nullptr;
+  }
+  rest_low[n] = INT16_MAX;
+  rest_high[n] = INT16_MIN;
+  for (size_t j = n; j-- > 0;) {
+    const AreaComponent *a = rec<AreaComponent>(components, order[j]);
+    rest_low[j] = std::min<int16_t>(rest_low[j + 1], std::min(a->top, a->bottom));
+    rest_high[j] = std::max<int16_t>(rest_high[j + 1], std::max(a->top, a->bottom));
+  }
   const int64_t limit = static_cast<int64_t>(size) * p;
   layout_internal::GutterIndex gutters(context->ops, components);
   for (size_t i = 0; i < order.size(); ++i) {
@@ -683,10 +707,11 @@ RecordPool *layout_scan_region_rows(const AnalysisContext *context, RecordPool *
     bool added = true;
     while (added) {
       added = false;
-      for (size_t j = i + 1; j < order.size(); ++j) {
+      for (size_t j = i + 1; j < n; ++j) {
+        TextLine *ln2 = rec<TextLine>(lines, l);
+        if (rest_low[j] >= std::max(ln2->top, ln2->bottom) || rest_high[j] <= std::min(ln2->top, ln2->bottom)) break;
         AreaComponent *a = rec<AreaComponent>(components, order[j]);
         if (a->owner != -1) continue;
-        TextLine *ln2 = rec<TextLine>(lines, l);
         const int cm = (a->top + a->bottom) / 2, lm = (ln2->top + ln2->bottom) / 2;
         const bool shares = (ln2->top < cm && cm < ln2->bottom) || (a->top < lm && lm < a->bottom);
         if (!shares) continue;

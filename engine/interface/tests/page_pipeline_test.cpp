@@ -294,6 +294,71 @@ TEST(SmallPrintTest, InkWithinReachMatchesTheWholeBox) {
   }
 }
 
+// The zone measures read the page in words of 64 pixels: on random pages (ink in the padding past
+// the width too) and random boxes (across word edges, at the page's edges and beyond them), the
+// lone pixels and the runs they count are those found pixel by pixel, each pixel's neighbourhood
+// asked of image_ink_within.
+TEST(SmallPrintTest, ZoneMeasuresMatchThePixels) {
+  uint32_t seed = 11;
+  auto next = [&](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 16) % static_cast<uint32_t>(n));
+  };
+  for (int round = 0; round < 300; ++round) {
+    Bitmap page(1 + next(200), 1 + next(12));
+    const int density = 1 + next(round % 3 == 0 ? 8 : 70);
+    for (int y = 0; y < page.height; ++y)
+      for (int x = 0; x < 8 * page.stride; ++x)
+        if (next(100) < density) page.set(x, y);
+    const ImageRecord rec{page.bytes.data(), uint16_t(page.height), uint16_t(page.width), uint16_t(page.stride), 300, 0};
+    PageTables t;
+    const int left = next(page.width + 4) - 2, top = next(page.height + 2) - 1;
+    const int right = left + next(page.width + 70), bottom = top + next(page.height + 2);
+    const int z = t.add_rect_zone(ZONE_TEXT, 0, left, top, right, bottom);
+    const ZoneRecord *box = t.zone(z);
+    SCOPED_TRACE(testing::Message() << "round " << round << ": " << page.width << " x " << page.height << ", box "
+                                    << box->left << "," << box->top << " to " << box->right << "," << box->bottom);
+    // The pixels of the zone's box on the page, inclusive of its right and bottom edges.
+    const int x0 = std::max(0, int(box->left)), x1 = std::min(page.width, box->right + 1);
+    const int y0 = std::max(0, int(box->top)), y1 = std::min(page.height, box->bottom + 1);
+    int64_t ink = 0, lone = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x)
+        if (page.get(x, y)) ++ink, lone += image_ink_within(&rec, x, y, 2) == 0 ? 1 : 0;
+    EXPECT_EQ(zone_speckled(&rec, t.zone(z)), lone >= ZONE_SPECKS_LEAST && lone * ZONE_SPECKS_SHARE >= ink ? 1 : 0);
+    for (int skip = 0; skip <= 1; ++skip) {
+      ZoneRunCounts want{}, got{};
+      for (int y = y0; y < y1; ++y) {
+        const int k = y & 1;
+        int start = -1, end = -1;  // the run open, the end of the last run
+        for (int x = x0; x <= x1; ++x) {
+          const bool black = x < x1 && page.get(x, y) && !(skip != 0 && image_ink_within(&rec, x, y, 1) == 0);
+          if (black && start < 0) {
+            start = x;
+            if (end >= 0) ++want.gaps[k], want.narrow[k] += start - end <= 2 ? 1 : 0;
+          } else if (!black && start >= 0) {
+            const int length = x - start;
+            if (length < 12) ++want.runs[k], want.ink[k] += length;
+            want.ones[k] += length == 1 ? 1 : 0;
+            want.twos[k] += length == 2 ? 1 : 0;
+            end = x;
+            start = -1;
+          }
+        }
+      }
+      ASSERT_EQ(zone_run_counts(&rec, t.zone(z), skip, &got), 0);
+      for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(got.runs[k], want.runs[k]) << "skip " << skip << " row kind " << k;
+        EXPECT_EQ(got.ones[k], want.ones[k]) << "skip " << skip << " row kind " << k;
+        EXPECT_EQ(got.twos[k], want.twos[k]) << "skip " << skip << " row kind " << k;
+        EXPECT_EQ(got.gaps[k], want.gaps[k]) << "skip " << skip << " row kind " << k;
+        EXPECT_EQ(got.narrow[k], want.narrow[k]) << "skip " << skip << " row kind " << k;
+        EXPECT_EQ(got.ink[k], want.ink[k]) << "skip " << skip << " row kind " << k;
+      }
+    }
+  }
+}
+
 TEST(PieceImageTest, PiecesWithoutMembersOrPixelsAreRefused) {
   PipelineRig r;
   const int16_t m = int16_t(r.t.add_member(-1, 0, 0, 40, 20));
