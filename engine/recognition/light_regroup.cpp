@@ -4,7 +4,8 @@
  *
  *   path_regroup_light_stems, path_regroup_broken_letters, path_regroup_thresholded_letters (all
  *   through regroup, with their terms: broken print's, note 7, and thresholded print's, notes 6
- *   and 9), may_spell_word, small_letter_band and rises_above_band (note 10)
+ *   and 9), may_spell_word, small_letter_band and rises_above_band (note 10), path_read_band_word
+ *   (note 11)
  *
  * Notes
  *  1. Light print at its own size (LINE_MODE_LIGHT) loses the hairlines that join the stems of
@@ -134,6 +135,21 @@
  *     read as before. Holding a tall letter (b, d, h, k, l) to ink that rises above the band as
  *     well ("in" read "ill"), and, with no band, to ink near the word's tallest, read 74.68 % of
  *     words at 200 dpi but lost 120-dpi words (20.20 %).
+ * 11. Thresholded at 200 dpi, an a of a serif face loses the hairlines of its bowl and its hook:
+ *     the bowl's left side under the hook's head reads as an i, the stem as a t, and "it" is a
+ *     dictionary word that no regrouping looks at ("consists of a series" read "consists of it
+ *     series"). An i's dot and a t's top rise above the small letters; an a's pieces do not. A
+ *     word of thresholded or broken print whose chosen cells read a letter that rises (b, d, f,
+ *     h, i, k, l, t: kRisingLetters) while its ink is no taller than 93 % of the line's typical
+ *     character height (kBandWordOf in kBandWordParts: line building's height is a tenth to a
+ *     third more than the x-height; an a stood at 79 to 93 % of it, words with a t or an l at
+ *     100 % and more) is therefore searched again (path_read_band_word) as note 6 searches, its
+ *     readings band letters only (kBandLetters, the path's own cells' as well), any dictionary
+ *     word of one letter or more within the margin taking its place. A word holding a figure is
+ *     a number and stays. On the thresholded pages at 200 dpi words went from 74.68 to 74.88 %,
+ *     words in any order from 79.40 to 79.60 % (characters 87.51 to 87.52 %); at 150 dpi
+ *     characters 73.09 to 73.10 %, at 120 dpi 49.18 to 49.17 %, words as before. At 95 % of the
+ *     height 150-dpi pages lost half a point of words ("i" with a mark read as "a").
  */
 #include <algorithm>
 #include <cctype>
@@ -174,6 +190,11 @@ constexpr const char *kStemLetters = "acehimnoru";
 // score a cell's one letter of them is read within to measure the band.
 constexpr const char *kBandLetters = "acemnorsuvwxz";
 constexpr int kBandSureScore = 32;
+// Note 11: the letters whose ink rises above the band (a stem, a dot or a t's top), and the
+// tallest ink of a word within the band, kBandWordOf in kBandWordParts of the line's typical
+// character height.
+constexpr const char *kRisingLetters = "bdfhiklt";
+constexpr int kBandWordParts = 100, kBandWordOf = 93;
 // Note 6: the letters a word of thresholded print may spell, and the shortest core asked about.
 constexpr const char *kBrokenLetters = "abcdefghijklmnopqrstuvwxyz";
 constexpr int kBrokenShortest = 3;
@@ -309,11 +330,15 @@ struct RegroupTerms {
   int per_cell;        // note 9: margin added for each cell of the chosen path beyond kMarginCells
   bool capital_first;  // note 9: a capital letter may open the word
   bool heights;        // note 10: small letters are not read over ink rising above their band
+  bool band_word;      // note 11: a held word within the line's band, read again as band letters
 };
 
-constexpr RegroupTerms kLightTerms{false, kStemLetters, kRegroupShortest, false, 0, false, false};
-constexpr RegroupTerms kBrokenTerms{true, kBrokenLetters, kBrokenShortest, false, 0, false, true};
-constexpr RegroupTerms kThresholdedTerms{true, kBrokenLetters, kBrokenShortest, true, kThresholdedPerCell, true, true};
+constexpr RegroupTerms kLightTerms{false, kStemLetters, kRegroupShortest, false, 0, false, false, false};
+constexpr RegroupTerms kBrokenTerms{true, kBrokenLetters, kBrokenShortest, false, 0, false, true, false};
+constexpr RegroupTerms kThresholdedTerms{true, kBrokenLetters, kBrokenShortest, true, kThresholdedPerCell, true, true,
+                                         false};
+// Note 11: a word within the band, spelled again of band letters only, down to one letter.
+constexpr RegroupTerms kBandTerms{true, kBandLetters, 1, false, 0, false, false, true};
 
 // Note 10: the band of the word's small letters, from the cells of its lattice read surely as one
 // letter without ascender or descender: the median top and bottom. False where none reads so.
@@ -405,7 +430,7 @@ int regroup(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int margin,
   const auto figure = [](char16_t x) { return x >= '0' && x <= '9'; };
   if (std::count_if(chosen.begin(), chosen.end(), figure) >= std::count_if(chosen.begin(), chosen.end(), letter))
     return 0;
-  if (const std::u16string core = dictionary_core(chosen); !core.empty()) {
+  if (const std::u16string core = dictionary_core(chosen); !core.empty() && !terms.band_word) {
     const int held = lexicon_holds_text(calls, lexicon, core, 0);
     if (held != 0) return held < 0 ? -1 : 0;
   }
@@ -572,6 +597,8 @@ int regroup(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int margin,
         const bool initial = terms.capital_first && s.length == 0 && t[0] >= 'A' && t[0] <= 'Z' && t[1] == 0;
         // Note 10: any reading but the path's own first one.
         if (heights && !(own && j == 0) && rises_above_band(cell, t, band_top, band_bottom)) continue;
+        // Note 11: a word within the band takes band letters only, its path's own cells' too.
+        if (terms.band_word && !all_of_set(t, terms.letters)) continue;
         if ((own && (j == 0 || all_of_set(t, kOwnLetters))) || all_of_set(t, terms.letters) || initial)
           extend(c, j, to, 0);
         if (const uint16_t twin = stem_twin(t); twin != 0) extend(c, j, to, twin);
@@ -594,4 +621,30 @@ extern "C" int path_regroup_broken_letters(PpSession *lexicon, RecordPool *cuts,
 extern "C" int path_regroup_thresholded_letters(PpSession *lexicon, RecordPool *cuts, RecordPool *cells,
                                                 int margin) {
   return regroup(lexicon, cuts, cells, margin, kThresholdedTerms);
+}
+
+extern "C" int path_read_band_word(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int char_height,
+                                   int margin) {
+  if (lexicon == nullptr || cuts == nullptr || cells == nullptr) return -1;
+  if (char_height <= 0) return 0;
+  std::vector<int> path;
+  if (!chosen_path_cells(cuts, cells, &path) || path.size() < 2) return 0;
+  // Note 11: the path's ink no taller than the band, one of its cells read as a letter rising
+  // above it.
+  int top = -1, bottom = -1;
+  bool rising = false;
+  for (const int c : path) {
+    const CharCell *cell = cell_at(cells, c);
+    if (cell_is_noise(cell)) continue;
+    top = top < 0 ? cell->top : std::min<int>(top, cell->top);
+    bottom = std::max<int>(bottom, cell->bottom);
+    const uint16_t *t = reading(cell, 0);
+    for (; *t != 0; ++t) {
+      if (*t >= '0' && *t <= '9') return 0;  // a number's figures
+      if (*t < 128 && std::strchr(kRisingLetters, static_cast<char>(*t)) != nullptr) rising = true;
+    }
+  }
+  if (!rising || top < 0) return 0;
+  const bool low = kBandWordParts * (bottom - top) <= kBandWordOf * char_height;
+  return low ? regroup(lexicon, cuts, cells, margin, kBandTerms) : 0;
 }

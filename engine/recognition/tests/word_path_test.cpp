@@ -1076,6 +1076,42 @@ TEST_F(WordPathTest, InThresholdedPrintSmallLettersAreNotReadOverTallInk) {
   }
 }
 
+TEST_F(WordPathTest, InThresholdedPrintAWordNoTallerThanItsSmallLettersSpellsNoRisingLetter) {
+  // An a broken by a threshold: its bowl's side and hook read i, its stem t, both at the best
+  // score; the cell over both reads a well behind. The line's characters stand 24 rows high.
+  struct Case {
+    const char *what;
+    int top;  // the cells' first ink row; they end at row 30
+    std::u16string path;
+    int a_score;
+    int answer;
+    std::u16string delivered;
+  };
+  const Case cases[] = {
+      {"ink within the small letters reads no i or t", 10, u"it", 144, 1, u"a"},
+      {"ink as tall as the line's characters stays as read", 4, u"it", 144, 0, u"it"},
+      {"a path without a rising letter stays as read", 10, u"nu", 144, 0, u"nu"},
+      {"a number stays as read", 10, u"1t", 144, 0, u"1t"},
+      {"beyond the margin nothing changes", 10, u"it", 260, 0, u"it"},
+  };
+  FakeLexicon::words().clear();
+  for (const char16_t *w : {u"it", u"nu", u"a"}) FakeLexicon::words()[w] = 100;
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    Lattice l(mem_, 40);
+    const auto c = l.add_cuts({0, 5, 10});
+    l.add_cell(c[0], c[1], {{k.path.substr(0, 1), 16}}, k.top, 30);
+    l.add_cell(c[1], c[2], {{k.path.substr(1, 1), 12}}, k.top, 30);
+    l.add_cell(c[0], c[2], {{u"a", k.a_score}}, k.top, 30);
+    for (int i = 0; i < 2; ++i) l.cut(c[i])->path_next = static_cast<int16_t>(c[i + 1]);
+    EXPECT_EQ(path_read_band_word(lexicon(), l.cuts, l.cells, 24, 200), k.answer);
+    std::vector<int> path;
+    EXPECT_EQ(chosen_text(l, &path), k.delivered);
+  }
+  Lattice l(mem_, 10);
+  EXPECT_EQ(path_read_band_word(nullptr, l.cuts, l.cells, 24, 200), -1);
+}
+
 TEST_F(WordPathTest, InSmallPrintSymbolPiecesOfThePathGiveWayToAWholeLetter) {
   struct Case {
     const char *what;
