@@ -4,7 +4,8 @@
  *
  *   path_regroup_light_stems, path_regroup_broken_letters, path_regroup_thresholded_letters (all
  *   through regroup, with their terms: broken print's, note 7, and thresholded print's, notes 6
- *   and 9), may_spell_word
+ *   and 9), may_spell_word, small_letter_band and rises_above_band (note 10), path_read_band_word
+ *   (note 11)
  *
  * Notes
  *  1. Light print at its own size (LINE_MODE_LIGHT) loses the hairlines that join the stems of
@@ -119,6 +120,36 @@
  *     opening a sentence, a heading's words, "Introduction"; a capital after a small letter still
  *     spells nothing): characters went on to 49.22 %, words to 20.38 %, words in any order to
  *     31.26 %.
+ * 10. Any small letter may stand for a thresholded word's pieces (note 6), and two bars read as an
+ *     n or a u often spell a dictionary word that the letters they were do not ("will" read
+ *     "win"). The bars of "ll" rise to the ascenders, an n's stems stay within the band of the
+ *     small letters. Thresholded and broken print therefore measure that
+ *     band in the word's lattice (the median top and bottom of the cells read surely, within
+ *     kBandSureScore, as one letter of a, c, e, m, n, o, r, s, u, v, w, x or z: kBandLetters), and
+ *     a reading of such letters only, other than the path's own first one, is not taken over a
+ *     cell whose ink rises more than a third of the band's height above the band's top; a word
+ *     with no surely read small letter is searched as before. On the thresholded pages
+ *     characters went from 87.44 to 87.51 % at 200 dpi, words from 74.52 to 74.68 %, words in
+ *     any order from 79.24 to 79.40 % (150 dpi: 73.06, 50.55 and 57.02 % to 73.09, 50.55 and
+ *     57.04 %; 120 dpi: 49.16, 20.32 and 31.18 % to 49.18, 20.40 and 31.21 %); the other sets
+ *     read as before. Holding a tall letter (b, d, h, k, l) to ink that rises above the band as
+ *     well ("in" read "ill"), and, with no band, to ink near the word's tallest, read 74.68 % of
+ *     words at 200 dpi but lost 120-dpi words (20.20 %).
+ * 11. Thresholded at 200 dpi, an a of a serif face loses the hairlines of its bowl and its hook:
+ *     the bowl's left side under the hook's head reads as an i, the stem as a t, and "it" is a
+ *     dictionary word that no regrouping looks at ("consists of a series" read "consists of it
+ *     series"). An i's dot and a t's top rise above the small letters; an a's pieces do not. A
+ *     word of thresholded or broken print whose chosen cells read a letter that rises (b, d, f,
+ *     h, i, k, l, t: kRisingLetters) while its ink is no taller than 93 % of the line's typical
+ *     character height (kBandWordOf in kBandWordParts: line building's height is a tenth to a
+ *     third more than the x-height; an a stood at 79 to 93 % of it, words with a t or an l at
+ *     100 % and more) is therefore searched again (path_read_band_word) as note 6 searches, its
+ *     readings band letters only (kBandLetters, the path's own cells' as well), any dictionary
+ *     word of one letter or more within the margin taking its place. A word holding a figure is
+ *     a number and stays. On the thresholded pages at 200 dpi words went from 74.68 to 74.88 %,
+ *     words in any order from 79.40 to 79.60 % (characters 87.51 to 87.52 %); at 150 dpi
+ *     characters 73.09 to 73.10 %, at 120 dpi 49.18 to 49.17 %, words as before. At 95 % of the
+ *     height 150-dpi pages lost half a point of words ("i" with a mark read as "a").
  */
 #include <algorithm>
 #include <cctype>
@@ -155,6 +186,15 @@ constexpr const char *kBowlPieces = "()[]{}/\\'\"`";
 constexpr const char *kOwnLetters = "acdehilmnoru";
 // Note 2: the letters a run's readings may spell.
 constexpr const char *kStemLetters = "acehimnoru";
+// Note 10: the small letters that fill the band between the x-height and the base line, and the
+// score a cell's one letter of them is read within to measure the band.
+constexpr const char *kBandLetters = "acemnorsuvwxz";
+constexpr int kBandSureScore = 32;
+// Note 11: the letters whose ink rises above the band (a stem, a dot or a t's top), and the
+// tallest ink of a word within the band, kBandWordOf in kBandWordParts of the line's typical
+// character height.
+constexpr const char *kRisingLetters = "bdfhiklt";
+constexpr int kBandWordParts = 100, kBandWordOf = 93;
 // Note 6: the letters a word of thresholded print may spell, and the shortest core asked about.
 constexpr const char *kBrokenLetters = "abcdefghijklmnopqrstuvwxyz";
 constexpr int kBrokenShortest = 3;
@@ -289,11 +329,45 @@ struct RegroupTerms {
   bool prefixes;       // note 9: texts the dictionary cannot lead on from are dropped as they grow
   int per_cell;        // note 9: margin added for each cell of the chosen path beyond kMarginCells
   bool capital_first;  // note 9: a capital letter may open the word
+  bool heights;        // note 10: small letters are not read over ink rising above their band
+  bool band_word;      // note 11: a held word within the line's band, read again as band letters
 };
 
-constexpr RegroupTerms kLightTerms{false, kStemLetters, kRegroupShortest, false, 0, false};
-constexpr RegroupTerms kBrokenTerms{true, kBrokenLetters, kBrokenShortest, false, 0, false};
-constexpr RegroupTerms kThresholdedTerms{true, kBrokenLetters, kBrokenShortest, true, kThresholdedPerCell, true};
+constexpr RegroupTerms kLightTerms{false, kStemLetters, kRegroupShortest, false, 0, false, false, false};
+constexpr RegroupTerms kBrokenTerms{true, kBrokenLetters, kBrokenShortest, false, 0, false, true, false};
+constexpr RegroupTerms kThresholdedTerms{true, kBrokenLetters, kBrokenShortest, true, kThresholdedPerCell, true, true,
+                                         false};
+// Note 11: a word within the band, spelled again of band letters only, down to one letter.
+constexpr RegroupTerms kBandTerms{true, kBandLetters, 1, false, 0, false, false, true};
+
+// Note 10: the band of the word's small letters, from the cells of its lattice read surely as one
+// letter without ascender or descender: the median top and bottom. False where none reads so.
+bool small_letter_band(RecordPool *cells, int *top, int *bottom) {
+  std::vector<int> tops, bottoms;
+  for (int c = pool_first(cells); c != -1; c = pool_next(cells, c)) {
+    const CharCell *cell = cell_at(cells, c);
+    const CandidateRecord &r = cell->candidates;
+    if (cell_is_noise(cell) || r.count <= 0 || r.score[0] > kBandSureScore) continue;
+    const uint16_t *t = reading(cell, 0);
+    if (t[0] == 0 || t[1] != 0 || t[0] >= 128 || std::strchr(kBandLetters, static_cast<char>(t[0])) == nullptr)
+      continue;
+    tops.push_back(cell->top);
+    bottoms.push_back(cell->bottom);
+  }
+  if (tops.empty()) return false;
+  std::nth_element(tops.begin(), tops.begin() + tops.size() / 2, tops.end());
+  std::nth_element(bottoms.begin(), bottoms.begin() + bottoms.size() / 2, bottoms.end());
+  *top = tops[tops.size() / 2];
+  *bottom = bottoms[bottoms.size() / 2];
+  return *bottom > *top;
+}
+
+// Note 10: whether a reading of small letters of the band only is denied by its cell's ink, which
+// rises more than a third of the band's height above the band's top (the two bars of "ll" read as
+// an n, "will" read "win").
+bool rises_above_band(const CharCell *cell, const uint16_t *t, int band_top, int band_bottom) {
+  return all_of_set(t, kBandLetters) && 3 * (band_top - cell->top) > band_bottom - band_top;
+}
 
 bool plain_mark(char16_t x) {
   return x < 0x80 && !((x >= 'a' && x <= 'z') || (x >= 'A' && x <= 'Z') || (x >= '0' && x <= '9'));
@@ -356,7 +430,7 @@ int regroup(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int margin,
   const auto figure = [](char16_t x) { return x >= '0' && x <= '9'; };
   if (std::count_if(chosen.begin(), chosen.end(), figure) >= std::count_if(chosen.begin(), chosen.end(), letter))
     return 0;
-  if (const std::u16string core = dictionary_core(chosen); !core.empty()) {
+  if (const std::u16string core = dictionary_core(chosen); !core.empty() && !terms.band_word) {
     const int held = lexicon_holds_text(calls, lexicon, core, 0);
     if (held != 0) return held < 0 ? -1 : 0;
   }
@@ -408,6 +482,9 @@ int regroup(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int margin,
         std::count_if(path.begin(), path.end(), [&](int c) { return !cell_is_noise(cell_at(cells, c)); }));
     if (cells_read > kMarginCells) margin += terms.per_cell * (cells_read - kMarginCells);
   }
+  // Note 10: the band of the word's small letters, where the terms weigh heights and it is measured.
+  int band_top = 0, band_bottom = 0;
+  const bool heights = terms.heights && small_letter_band(cells, &band_top, &band_bottom);
   const int last = static_cast<int>(order.size()) - 1;
   std::priority_queue<State, std::vector<State>, std::greater<State>> open;
   std::unordered_set<uint64_t> seen;  // the texts reached, hashed with their places
@@ -518,6 +595,10 @@ int regroup(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int margin,
         const uint16_t *t = reading(cell, j);
         // Note 9: a word's first code may be a capital.
         const bool initial = terms.capital_first && s.length == 0 && t[0] >= 'A' && t[0] <= 'Z' && t[1] == 0;
+        // Note 10: any reading but the path's own first one.
+        if (heights && !(own && j == 0) && rises_above_band(cell, t, band_top, band_bottom)) continue;
+        // Note 11: a word within the band takes band letters only, its path's own cells' too.
+        if (terms.band_word && !all_of_set(t, terms.letters)) continue;
         if ((own && (j == 0 || all_of_set(t, kOwnLetters))) || all_of_set(t, terms.letters) || initial)
           extend(c, j, to, 0);
         if (const uint16_t twin = stem_twin(t); twin != 0) extend(c, j, to, twin);
@@ -540,4 +621,30 @@ extern "C" int path_regroup_broken_letters(PpSession *lexicon, RecordPool *cuts,
 extern "C" int path_regroup_thresholded_letters(PpSession *lexicon, RecordPool *cuts, RecordPool *cells,
                                                 int margin) {
   return regroup(lexicon, cuts, cells, margin, kThresholdedTerms);
+}
+
+extern "C" int path_read_band_word(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int char_height,
+                                   int margin) {
+  if (lexicon == nullptr || cuts == nullptr || cells == nullptr) return -1;
+  if (char_height <= 0) return 0;
+  std::vector<int> path;
+  if (!chosen_path_cells(cuts, cells, &path) || path.size() < 2) return 0;
+  // Note 11: the path's ink no taller than the band, one of its cells read as a letter rising
+  // above it.
+  int top = -1, bottom = -1;
+  bool rising = false;
+  for (const int c : path) {
+    const CharCell *cell = cell_at(cells, c);
+    if (cell_is_noise(cell)) continue;
+    top = top < 0 ? cell->top : std::min<int>(top, cell->top);
+    bottom = std::max<int>(bottom, cell->bottom);
+    const uint16_t *t = reading(cell, 0);
+    for (; *t != 0; ++t) {
+      if (*t >= '0' && *t <= '9') return 0;  // a number's figures
+      if (*t < 128 && std::strchr(kRisingLetters, static_cast<char>(*t)) != nullptr) rising = true;
+    }
+  }
+  if (!rising || top < 0) return 0;
+  const bool low = kBandWordParts * (bottom - top) <= kBandWordOf * char_height;
+  return low ? regroup(lexicon, cuts, cells, margin, kBandTerms) : 0;
 }

@@ -632,6 +632,12 @@ int line_run_two(const MemCallbacks *mem, CharCallback callback, void *callback_
              (taken_settings->flags & (LINE_MODE_THRESHOLDED | LINE_MODE_BROKEN)) == LINE_MODE_BROKEN &&
              path_regroup_broken_letters(lexicon, taken->cuts, taken->cells, kBrokenPrintRegroupMargin) < 0)
       code = LR_ERR_SEGMENT;
+    // Note 9: a word of thresholded or broken print no taller than its small letters that reads a
+    // letter rising above them (light_regroup.cpp note 11).
+    if (code == 0 && lexicon != nullptr && (taken_settings->flags & (LINE_MODE_THRESHOLDED | LINE_MODE_BROKEN)) != 0 &&
+        path_read_band_word(lexicon, taken->cuts, taken->cells, word_at(words, w)->char_height,
+                            kBrokenRegroupMargin) < 0)
+      code = LR_ERR_SEGMENT;
     if (code == 0 && deliver_word(mem, callback, callback_data, base, delivered, rows, words_per_row, taken->cuts,
                                   taken->cells) != 0)
       code = LR_ERR_DELIVER;

@@ -108,6 +108,13 @@ int path_regroup_broken_letters(PpSession *lexicon, RecordPool *cuts, RecordPool
  * margin grows with the cells of the chosen path, and the word's first letter may be a capital. */
 int path_regroup_thresholded_letters(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int margin);
 
+/* Thresholded or broken print (light_regroup.cpp note 11): a word whose chosen cells' ink is no
+ * taller than the small letters (93 % of char_height, the line's typical character height) but
+ * read a letter rising above them (an "a" broken into "it") is spelled again of small letters
+ * without ascenders only, as path_regroup_broken_letters does, a dictionary word of one letter or
+ * more within `margin` taking its place. Answers as path_regroup_light_stems. */
+int path_read_band_word(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int char_height, int margin);
+
 /* Builds the lattice of one word over its cuts, runs the path search and its refinements, settles
  * look-alike letters of the chosen cells by their ink (path_settle_look_alikes), lets the
  * dictionary choose among the chosen cells' readings (path_choose_dictionary_word), reads a

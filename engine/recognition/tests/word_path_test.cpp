@@ -1037,6 +1037,81 @@ TEST_F(WordPathTest, InThresholdedPrintALongWordsLettersAreGroupedFromTheirPiece
   EXPECT_EQ(path_regroup_thresholded_letters(nullptr, l.cuts, l.cells, 200), -1);
 }
 
+TEST_F(WordPathTest, InThresholdedPrintSmallLettersAreNotReadOverTallInk) {
+  // "wi" and two bars broken by a threshold: the path read the bars "I" and "."; the lattice
+  // also holds the cell over both bars, read n. Bars as tall as the i's dot are the "ll" of
+  // "will", which no n stands for; bars as high as the w are an n whose arch was lost.
+  struct Case {
+    const char *what;
+    int w_score;   // the w's score: a surely read small letter sets the band of small letters
+    int bars_top;  // the bars' first ink row; the w spans rows 10 to 30, the i 2 to 30
+    int answer;
+    std::u16string delivered;
+  };
+  const Case cases[] = {
+      {"bars rising above the band are no n", 0, 0, 0, u"wiI."},
+      {"bars within the band read as the n", 0, 10, 1, u"win"},
+      {"bars a little above the band still read as the n", 0, 5, 1, u"win"},
+      {"no surely read small letter: no band", 60, 0, 1, u"win"},
+  };
+  FakeLexicon::words().clear();
+  FakeLexicon::words()[u"win"] = 100;
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    for (const bool thresholded : {true, false}) {
+      Lattice l(mem_, 30);
+      const auto c = l.add_cuts({0, 10, 15, 20, 25});
+      l.add_cell(c[0], c[1], {{u"w", k.w_score}}, 10, 30);
+      l.add_cell(c[1], c[2], {{u"i", 0}}, 2, 30);
+      l.add_cell(c[2], c[3], {{u"I", 0}, {u"l", 40}}, k.bars_top, 30);
+      l.add_cell(c[3], c[4], {{u".", 0}, {u"l", 40}}, k.bars_top, 30);
+      l.add_cell(c[2], c[4], {{u"n", 30}, {u"H", 35}}, k.bars_top, 30);
+      for (int i = 0; i < 4; ++i) l.cut(c[i])->path_next = static_cast<int16_t>(c[i + 1]);
+      const int answer = thresholded ? path_regroup_thresholded_letters(lexicon(), l.cuts, l.cells, 200)
+                                     : path_regroup_broken_letters(lexicon(), l.cuts, l.cells, 200);
+      EXPECT_EQ(answer, k.answer);
+      std::vector<int> path;
+      EXPECT_EQ(chosen_text(l, &path), k.delivered);
+    }
+  }
+}
+
+TEST_F(WordPathTest, InThresholdedPrintAWordNoTallerThanItsSmallLettersSpellsNoRisingLetter) {
+  // An a broken by a threshold: its bowl's side and hook read i, its stem t, both at the best
+  // score; the cell over both reads a well behind. The line's characters stand 24 rows high.
+  struct Case {
+    const char *what;
+    int top;  // the cells' first ink row; they end at row 30
+    std::u16string path;
+    int a_score;
+    int answer;
+    std::u16string delivered;
+  };
+  const Case cases[] = {
+      {"ink within the small letters reads no i or t", 10, u"it", 144, 1, u"a"},
+      {"ink as tall as the line's characters stays as read", 4, u"it", 144, 0, u"it"},
+      {"a path without a rising letter stays as read", 10, u"nu", 144, 0, u"nu"},
+      {"a number stays as read", 10, u"1t", 144, 0, u"1t"},
+      {"beyond the margin nothing changes", 10, u"it", 260, 0, u"it"},
+  };
+  FakeLexicon::words().clear();
+  for (const char16_t *w : {u"it", u"nu", u"a"}) FakeLexicon::words()[w] = 100;
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    Lattice l(mem_, 40);
+    const auto c = l.add_cuts({0, 5, 10});
+    l.add_cell(c[0], c[1], {{k.path.substr(0, 1), 16}}, k.top, 30);
+    l.add_cell(c[1], c[2], {{k.path.substr(1, 1), 12}}, k.top, 30);
+    l.add_cell(c[0], c[2], {{u"a", k.a_score}}, k.top, 30);
+    for (int i = 0; i < 2; ++i) l.cut(c[i])->path_next = static_cast<int16_t>(c[i + 1]);
+    EXPECT_EQ(path_read_band_word(lexicon(), l.cuts, l.cells, 24, 200), k.answer);
+    std::vector<int> path;
+    EXPECT_EQ(chosen_text(l, &path), k.delivered);
+  }
+  Lattice l(mem_, 10);
+  EXPECT_EQ(path_read_band_word(nullptr, l.cuts, l.cells, 24, 200), -1);
+}
+
 TEST_F(WordPathTest, InSmallPrintSymbolPiecesOfThePathGiveWayToAWholeLetter) {
   struct Case {
     const char *what;
