@@ -3,9 +3,10 @@
  * band.
  *
  *   line_word_end_marks, in named steps: speck_before_word and tiny_mark, then for each mark
- *   (end_mark) quote_over_stop, speck_between_letters, apostrophe_read_as_stroke,
- *   stroke_cut_with_stop, speck_ending_word, tiny_speck_ending_word, mark_read_as_letter, mark_lost_or_shallow,
- *   tailless_comma, letter_read_as_mark, letter_end_read_as_quote, closing_quote
+ *   (end_mark) quote_over_stop, letter_arm_read_as_mark, speck_between_letters,
+ *   apostrophe_read_as_stroke, stroke_cut_with_stop, speck_ending_word, tiny_speck_ending_word,
+ *   mark_read_as_letter, mark_lost_or_shallow, tailless_comma, letter_read_as_mark,
+ *   letter_end_read_as_quote, closing_quote
  *
  * Notes (numbered across line_marks.cpp and the files beside it; line_marks_tools.h holds the
  * helpers they share)
@@ -65,7 +66,16 @@
  *     no more than an eighth of the band above the band's top, ending a quarter of the band above
  *     the baseline or higher: the right end of the letter cut off ("advise'", the e's bowl ending
  *     in the band's middle; "clearly'", the arm of a light y broken off below the band's top,
- *     too long to stand high, starting on the column where the y's box ends). So does a "'", "`" or "," between two letters of a word that starts a quarter of
+ *     too long to stand high, starting on the column where the y's box ends). On scans whose
+ *     hairlines the threshold lost, the arm of a "y", "v" or "w" or the upper end of a "c" breaks
+ *     off level with the letter's top, which may lie a few pixels below the band's top, and a
+ *     pixel or three right of its box ("any'", "alway's", "doc't"): such a quote or stop, after
+ *     such a letter lying at the band's top (within a quarter of the band), its top within an
+ *     eighth of the band of the letter's, ending within 3/5 of the band below it and starting at
+ *     most a quarter of the band right of the letter's box, leaves the stream at the word's end
+ *     and before a letter or mark alike; an apostrophe there stands above the band (magazine
+ *     scans: words 95.61 to 95.66 %, 485 to 479 word errors).
+ *     So does a "'", "`" or "," between two letters of a word that starts a quarter of
  *     the band below its top and ends an eighth of it above the baseline ("adult's" from 1 by 4
  *     pixels), or a "," so placed that reaches the baseline but not below it and is a fifth of the
  *     band tall at most ("t,hrough" from 2 by 3 pixels in a band of 10): an apostrophe starts
@@ -411,6 +421,28 @@ bool letter_end_read_as_quote(const EndLine &ln, const EndMark &e) {
   return true;
 }
 
+// Note 10: the right arm of a "y", "v" or "w", or the upper end of a "c", broken off at the
+// letter's top and read as a quote or a stop ("any'", "alway's", "doc't"; light print loses the
+// hairline that holds it): it starts at most a quarter of the band right of the letter's box, its
+// top within an eighth of the band of the letter's, which lies within a quarter of the band of the
+// band's top, and it ends within 3/5 of the band below the letter's top; an apostrophe after a
+// small letter stands above the band. It leaves the stream, at the word's end or before a letter
+// or mark; answers true when it does.
+bool letter_arm_read_as_mark(const EndLine &ln, const EndMark &e) {
+  const int x = ln.band.x;
+  if (!(e.m == '\'' || e.m == '`' || e.m == 0x2019 || e.m == '.' || e.m == ',') || e.letter == nullptr) return false;
+  const uint16_t l = last_code(e.letter);
+  const int letter_top = e.letter->top;
+  if ((l != 'y' && l != 'v' && l != 'w' && l != 'c') || 4 * std::abs(letter_top - ln.band.top) > x ||
+      8 * std::abs(e.stop->top - letter_top) > std::max(8, x) || 5 * (e.stop->bottom - letter_top) > 3 * x ||
+      e.stop->left > e.letter->right + std::max(1, x / 4))
+    return false;
+  if (!e.word_end && (e.next == nullptr || !(script_letter(e.next->text[0]) || mark_code(e.next->text[0]))))
+    return false;
+  ln.gone[ln.line[e.k]] = true;
+  return true;
+}
+
 // Note 10: a full stop of light print ending a word after a letter, before a word of its line
 // that starts with a small letter, is a comma whose tail the scan lost; a word holding another
 // full stop ("e.g.") keeps it. One whose ink leans as a comma's head does (CHAR_FLAG_LEANS) is a
@@ -496,9 +528,9 @@ int word_ends(const EndLine &ln) {
   int changed = 0;
   for (size_t k = 1; k < ln.line.size(); ++k) {
     const EndMark e = end_mark(ln, k);
-    if (quote_over_stop(ln, e, &k) || speck_between_letters(ln, e) || apostrophe_read_as_stroke(ln, e) ||
-        stroke_cut_with_stop(ln, e) || speck_ending_word(ln, e) || tiny_speck_ending_word(ln, e) ||
-        mark_read_as_letter(ln, e) || mark_lost_or_shallow(ln, e) || tailless_comma(ln, e)) {
+    if (quote_over_stop(ln, e, &k) || letter_arm_read_as_mark(ln, e) || speck_between_letters(ln, e) ||
+        apostrophe_read_as_stroke(ln, e) || stroke_cut_with_stop(ln, e) || speck_ending_word(ln, e) ||
+        tiny_speck_ending_word(ln, e) || mark_read_as_letter(ln, e) || mark_lost_or_shallow(ln, e) || tailless_comma(ln, e)) {
       ++changed;
       continue;
     }
