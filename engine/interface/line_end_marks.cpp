@@ -2,8 +2,8 @@
  * line_end_marks.cpp: marks ending a word: closing quotes, stops, commas and specks, by the line's
  * band.
  *
- *   line_word_end_marks, in named steps: speck_before_word and tiny_mark, then for each mark
- *   (end_mark) quote_over_stop, letter_arm_read_as_mark, speck_between_letters,
+ *   line_word_end_marks, in named steps: descender_pieces, speck_before_word and tiny_mark, then
+ *   for each mark (end_mark) quote_over_stop, letter_arm_read_as_mark, speck_between_letters,
  *   apostrophe_read_as_stroke, stroke_cut_with_stop, speck_ending_word, tiny_speck_ending_word,
  *   mark_read_as_letter, mark_lost_or_shallow, tailless_comma, letter_read_as_mark,
  *   letter_end_read_as_quote, closing_quote
@@ -112,6 +112,13 @@
  *     well ("Wesley, 2nd ed, 1994", "practical, LaTeX"), and a ":" whose lower dot leans so is a
  *     semicolon ("sites; in"). A stop standing high (note 9) is no comma but a closing quote
  *     ("'not optimal' and" read "optimal, and").
+ *     Light print loses the thin joins of descenders too, and a y's tail or a g's lower bowl
+ *     may fall out of its line into a line of its own under it, read as marks ("many people
+ *     will be relying" over ". . ^"). A line of nothing but such marks (".", ",", quotes, "^",
+ *     "~"), each no wider than the band of the line above and no taller than 3/4 of it, its top
+ *     at most a third of that band above its baseline and its bottom at most 3/4 of the band
+ *     below it, leaves the stream with its line end: a line of marks of its own stands a line's
+ *     spacing lower (magazine scans: 3 such words of one page, words 95.69 to 95.71 %).
  */
 #include "engine/interface/line_marks.h"
 
@@ -544,6 +551,32 @@ int word_ends(const EndLine &ln) {
   return changed;
 }
 
+// Note 10: a line of nothing but the pieces that the descenders of the line above lost (a y's
+// tail, a g's lower bowl, read ".", "," or "^"): every character a mark no wider than the band of
+// the line above and no taller than 3/4 of it, its top at most a third of that band above its
+// baseline and its bottom at most 3/4 of the band below it. A line of marks of its own stands a
+// line's spacing lower.
+template <typename CharOf>
+bool descender_pieces(const std::vector<size_t> &above, const std::vector<size_t> &line, const uint16_t *stream,
+                      CharOf char_of) {
+  Band band;
+  if (line.empty() || !small_band(above, char_of, &band)) return false;
+  const int x = band.x, base = band.base;
+  bool any = false;
+  for (const size_t i : line) {
+    if (stream_space(stream[i])) continue;
+    const CharResult *c = char_of(i);
+    if (c == nullptr) return false;
+    const uint16_t m = single_code(c);
+    if (m != '.' && m != ',' && m != '\'' && m != '`' && m != '^' && m != '~') return false;
+    if (c->right - c->left > x || 4 * (c->bottom - c->top) > 3 * x || 3 * (base - c->top) > x ||
+        4 * (c->bottom - base) > 3 * x)
+      return false;
+    any = true;
+  }
+  return any;
+}
+
 }  // namespace
 
 extern "C" int line_word_end_marks(RecordPool *chars, uint16_t *stream, size_t *count, CharAlternative alternative,
@@ -563,6 +596,13 @@ extern "C" int line_word_end_marks(RecordPool *chars, uint16_t *stream, size_t *
     if (!line.empty() && i + 1 < lines.size() && !lines[i + 1].empty() && line.back() + 1 < *count &&
         stream[line.back() + 1] == 0x8100)
       follows = char_of(lines[i + 1].front());
+    // Note 10: the pieces the line above's descenders lost leave the stream with their line end.
+    if (i > 0 && descender_pieces(lines[i - 1], line, stream, char_of)) {
+      for (const size_t j : line) gone[j] = true;
+      if (line.back() + 1 < *count && stream[line.back() + 1] == 0x8100) gone[line.back() + 1] = true;
+      ++changed;
+      continue;
+    }
     Band band;
     if (!small_band(line, char_of, &band)) continue;
     if (stops)

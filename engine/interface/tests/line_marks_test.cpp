@@ -798,6 +798,36 @@ TEST(LineMarksTest, MarksEndingAWordByTheSmallLettersBand) {
   EXPECT_EQ(line_word_end_marks(nullptr, stream, &count, offered_alternative, nullptr), -1);
 }
 
+// Light print loses the thin joins of descenders, and a y's tail or a g's lower bowl came out as a
+// line of marks of its own under the line ("many ... relying" over ". . ^"): such a line leaves
+// the stream with its line end. Marks a line's spacing lower, and a line holding a letter, stay.
+TEST(LineMarksTest, ALineOfLostDescenderPiecesLeaves) {
+  struct Case {
+    const char *what;
+    std::vector<Ink> below;
+    std::u16string expected;
+  };
+  const Ink space{u"", 0, 0, 0, 0};
+  const Case cases[] = {
+      {"a y's tail and a g's lower bowl", {{u".", 92, 31, 96, 37}, space, {u"^", 100, 27, 112, 38}}, u"we were poor/"},
+      {"a tail read as a comma", {{u",", 92, 31, 96, 39}}, u"we were poor/"},
+      {"marks a line's spacing lower", {{u".", 92, 61, 96, 66}, space, {u"^", 100, 57, 112, 68}},
+       u"we were poor/. ^/"},
+      {"a line holding a letter", {{u".", 92, 31, 96, 37}, space, {u"s", 100, 31, 109, 38}}, u"we were poor/. s/"},
+      {"a mark taller than the band", {{u"'", 92, 31, 96, 50}}, u"we were poor/'/"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    InkLine l(poor_line({}));
+    l.add(c.below);
+    l.stream.push_back(0x8100);
+    Offered o{u"", 10};
+    size_t count = l.stream.size();
+    EXPECT_GE(line_word_end_marks(l.t.chars, l.stream.data(), &count, offered_alternative, &o), 0);
+    EXPECT_EQ(l.text(count), c.expected);
+  }
+}
+
 // Light print loses a comma's tail, and the head left reads as a full stop. Before a word that
 // starts with a small letter, on its line or on the next after a plain line end, such a stop is a
 // comma. A stop of other print, one before a capital, one in a word holding another stop
