@@ -2,11 +2,12 @@
  * line_end_marks.cpp: marks ending a word: closing quotes, stops, commas and specks, by the line's
  * band.
  *
- *   line_word_end_marks, in named steps: descender_pieces, speck_before_word and tiny_mark, then
- *   for each mark (end_mark) quote_over_stop, letter_arm_read_as_mark, speck_between_letters,
- *   apostrophe_read_as_stroke, stroke_cut_with_stop, speck_ending_word, tiny_speck_ending_word,
- *   mark_read_as_letter, mark_lost_or_shallow, tailless_comma, letter_read_as_mark,
- *   letter_end_read_as_quote, closing_quote
+ *   line_word_end_marks, in named steps: descender_pieces, speck_before_word and tiny_mark,
+ *   command_argument_spaces, then for each mark (end_mark) quote_over_stop,
+ *   letter_arm_read_as_mark, speck_between_letters, apostrophe_read_as_stroke,
+ *   stroke_cut_with_stop, speck_ending_word, tiny_speck_ending_word, mark_read_as_letter,
+ *   mark_lost_or_shallow, tailless_comma, letter_read_as_mark, letter_end_read_as_quote,
+ *   closing_quote
  *
  * Notes (numbered across line_marks.cpp and the files beside it; line_marks_tools.h holds the
  * helpers they share)
@@ -119,6 +120,13 @@
  *     at most a third of that band above its baseline and its bottom at most 3/4 of the band
  *     below it, leaves the stream with its line end: a line of marks of its own stands a line's
  *     spacing lower (magazine scans: 3 such words of one page, words 95.69 to 95.71 %).
+ *     A control word and its bracketed arguments set in a typewriter face ("\usepackage[utf8]
+ *     {inputenc}" as one word) stand a typewriter cell apart where the brackets' ink is narrow,
+ *     and the gap measure took them for three words. A space after a word that opens with a
+ *     backslash, or after such a word's argument, before "[" or "{", no wider than 3/4 of the
+ *     band, leaves the stream: the gaps there were 10 to 12 pixels in a band of 20, where a syntax
+ *     line that sets its arguments apart by word spaces leaves 17 or 18 (magazine scans: words
+ *     95.71 to 95.76 %).
  */
 #include "engine/interface/line_marks.h"
 
@@ -537,7 +545,8 @@ int word_ends(const EndLine &ln) {
     const EndMark e = end_mark(ln, k);
     if (quote_over_stop(ln, e, &k) || letter_arm_read_as_mark(ln, e) || speck_between_letters(ln, e) ||
         apostrophe_read_as_stroke(ln, e) || stroke_cut_with_stop(ln, e) || speck_ending_word(ln, e) ||
-        tiny_speck_ending_word(ln, e) || mark_read_as_letter(ln, e) || mark_lost_or_shallow(ln, e) || tailless_comma(ln, e)) {
+        tiny_speck_ending_word(ln, e) || mark_read_as_letter(ln, e) || mark_lost_or_shallow(ln, e) ||
+        tailless_comma(ln, e)) {
       ++changed;
       continue;
     }
@@ -577,6 +586,38 @@ bool descender_pieces(const std::vector<size_t> &above, const std::vector<size_t
   return any;
 }
 
+// Note 10: the spaces inside a control word and its bracketed arguments ("\usepackage [utf8]
+// {inputenc}" for "\usepackage[utf8]{inputenc}"): a space after a word that opens with a
+// backslash, or after such a word's argument, before "[" or "{", at most the band's height wide,
+// leaves the stream. Answers the spaces dropped.
+template <typename CharOf>
+int command_argument_spaces(const std::vector<size_t> &line, const uint16_t *stream, const Band &band,
+                            std::vector<bool> &gone, CharOf char_of) {
+  int dropped = 0;
+  bool command = false;  // the word before the entry opens with a backslash
+  const CharResult *last = nullptr;
+  for (size_t k = 0; k < line.size(); ++k) {
+    const bool space = stream_space(stream[line[k]]);
+    if (space) continue;
+    const CharResult *c = char_of(line[k]);
+    if (c == nullptr) return dropped;
+    const bool spaced = k > 0 && stream_space(stream[line[k - 1]]);
+    if (k == 0 || spaced) {
+      const uint16_t first = c->text[0];
+      const uint16_t end = last != nullptr ? last_code(last) : 0;
+      if (spaced && command && last != nullptr && (first == '[' || first == '{') &&
+          (ascii_letter(end) || end == ']' || end == '}') && 4 * (c->left - last->right) <= 3 * band.x) {
+        gone[line[k - 1]] = true;
+        ++dropped;
+      } else {
+        command = first == '\\';
+      }
+    }
+    last = c;
+  }
+  return dropped;
+}
+
 }  // namespace
 
 extern "C" int line_word_end_marks(RecordPool *chars, uint16_t *stream, size_t *count, CharAlternative alternative,
@@ -614,6 +655,7 @@ extern "C" int line_word_end_marks(RecordPool *chars, uint16_t *stream, size_t *
           gone[line[k]] = true;
           ++changed;
         }
+    changed += command_argument_spaces(line, stream, band, gone, char_of);
     changed += word_ends(EndLine{chars, stream, line, gone, alternative, context, band, stops, follows});
   }
   *count = drop_gone(stream, *count, gone);

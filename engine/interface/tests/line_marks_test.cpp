@@ -828,6 +828,47 @@ TEST(LineMarksTest, ALineOfLostDescenderPiecesLeaves) {
   }
 }
 
+// A control word's bracketed arguments set in a typewriter face stand a narrow cell apart from it
+// and from each other ("\usepackage [utf8] {inputenc}"): those spaces leave. A wide space before an
+// argument (a syntax line setting them apart), a bracket after a word of letters, and one after a
+// control word set a word apart stay.
+TEST(LineMarksTest, AControlWordsArgumentsJoinIt) {
+  struct Case {
+    const char *what;
+    int gap;                  // the columns between each bracket and the ink before it
+    std::u16string command;   // the first word
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {"arguments a cell apart", 11, u"\\use", u"\\use[utf]{in}/"},
+      {"arguments three quarters of the band apart", 15, u"\\use", u"\\use[utf]{in}/"},
+      {"arguments set apart by a word space", 17, u"\\use", u"\\use [utf] {in}/"},
+      {"brackets after a word of letters", 11, u"use", u"use [utf] {in}/"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    // A band of small letters from row 10 to row 30, the words' letters 10 wide each.
+    std::vector<Ink> line;
+    int x = 0;
+    auto word = [&](const std::u16string &w, int before) {
+      if (!line.empty()) line.push_back({u"", 0, 0, 0, 0}), x += before - 1;
+      for (const char16_t ch : w) {
+        const bool tall = ch == u'\\' || ch == u'[' || ch == u']' || ch == u'{' || ch == u'}';
+        line.push_back({std::u16string(1, ch), x, tall ? 2 : 10, x + 9, tall ? 34 : 30});
+        x += 10;
+      }
+    };
+    word(c.command, 0);
+    word(u"[utf]", c.gap);
+    word(u"{in}", c.gap);
+    InkLine l(line);
+    Offered o{u"", 10};
+    size_t count = l.stream.size();
+    EXPECT_GE(line_word_end_marks(l.t.chars, l.stream.data(), &count, offered_alternative, &o), 0);
+    EXPECT_EQ(l.text(count), c.expected);
+  }
+}
+
 // Light print loses a comma's tail, and the head left reads as a full stop. Before a word that
 // starts with a small letter, on its line or on the next after a plain line end, such a stop is a
 // comma. A stop of other print, one before a capital, one in a word holding another stop
