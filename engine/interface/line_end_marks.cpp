@@ -106,7 +106,8 @@
  *     starts a sentence small, while a comma stands before a small letter about thirty times as
  *     often as a full stop does on the scan set's pages (the full stops being abbreviations,
  *     "etc." among them). On the light scans words went from 82.11 to 82.52 %, 11 words mended
- *     and "etc." lost once; other print keeps its stops as read. The head left keeps the root
+ *     and "etc." lost once; other print keeps its stops as read. The stop of an abbreviation that
+ *     ends with one ("etc.", "cf.", "vs.", "viz.", "approx.") stays ("etc. are available"). The head left keeps the root
  *     of the tail: its lowest row of ink stands right of its top row, where a full stop's does
  *     not (CHAR_FLAG_LEANS, page_pipeline.cpp note 24). Such a "." ending a word after a letter,
  *     figure, closing bracket or quote is a comma before a capital, a figure or the line's end as
@@ -480,11 +481,20 @@ bool tailless_comma(const EndLine &ln, const EndMark &e) {
                            : e.k + 1 == ln.line.size() ? ln.follows
                                                        : nullptr;
   if (next == nullptr || next->text[0] < 'a' || next->text[0] > 'z') return false;
+  std::u16string word;  // the word before the stop
   for (size_t i = e.k; i-- > 0 && !stream_space(ln.stream[ln.line[i]]);) {
     const CharResult *c = ln.char_of(ln.line[i]);
-    for (int t = 0; c != nullptr && t < CHAR_TEXT_SLOTS && c->text[t] != 0; ++t)
+    if (c == nullptr) continue;
+    std::u16string codes;
+    for (int t = 0; t < CHAR_TEXT_SLOTS && c->text[t] != 0; ++t) {
       if (c->text[t] == '.') return false;
+      codes += static_cast<char16_t>(c->text[t]);
+    }
+    word.insert(0, codes);
   }
+  // An abbreviation that ends with its stop keeps it before a small letter ("etc. are").
+  for (const char16_t *abbreviation : {u"etc", u"cf", u"vs", u"viz", u"approx"})
+    if (word == abbreviation) return false;
   set_text(e.stop, u",");
   return true;
 }

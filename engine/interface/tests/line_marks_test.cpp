@@ -872,7 +872,8 @@ TEST(LineMarksTest, AControlWordsArgumentsJoinIt) {
 // Light print loses a comma's tail, and the head left reads as a full stop. Before a word that
 // starts with a small letter, on its line or on the next after a plain line end, such a stop is a
 // comma. A stop of other print, one before a capital, one in a word holding another stop
-// ("e.g.") and one ending a table cell's line keep their readings. A stop whose ink leans as a
+// ("e.g."), one ending an abbreviation ("etc.") and one ending a table cell's line keep their
+// readings. A stop whose ink leans as a
 // comma's head does is a comma before a capital, a figure or the line's end too, after a letter,
 // figure or bracket; after another stop it stays one, and so does one of other print. A colon whose
 // lower dot leans so is a semicolon. A stop standing high is a closing quote, never a comma.
@@ -897,6 +898,13 @@ TEST(LineMarksTest, AStopOfLightPrintBeforeASmallLetterIsAComma) {
         {u"s", 165, 10, 174, 30}},
        {}, true, 0x8100, u"we were poor.g. s/"},
       {"a stop ending a line before a small letter", {stop}, so, true, 0x8100, u"we were poor,/so/"},
+      {"an abbreviation's stop before a small letter",
+       {space, {u"e", 140, 10, 149, 30}, {u"t", 150, 4, 156, 30}, {u"c", 157, 10, 166, 30}, {u".", 168, 26, 172, 30},
+        space, {u"s", 180, 10, 189, 30}},
+       {}, true, 0x8100, u"we were poor etc. s/"},
+      {"a word's stop so", {space, {u"u", 140, 10, 149, 30}, {u"p", 150, 10, 159, 38}, {u".", 161, 26, 165, 30}, space,
+        {u"s", 173, 10, 182, 30}},
+       {}, true, 0x8100, u"we were poor up, s/"},
       {"a stop ending a line before a capital", {stop}, So, true, 0x8100, u"we were poor./So/"},
       {"a stop ending a table cell's line", {stop}, so, true, 0x8101, u"we were poor.|so/"},
       {"a leaning stop before a capital", {stop, space, {u"S", 150, 0, 160, 30}}, {}, true, 0x8100,
