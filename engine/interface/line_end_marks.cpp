@@ -2,10 +2,12 @@
  * line_end_marks.cpp: marks ending a word: closing quotes, stops, commas and specks, by the line's
  * band.
  *
- *   line_word_end_marks, in named steps: speck_before_word and tiny_mark, then for each mark
- *   (end_mark) quote_over_stop, speck_between_letters, apostrophe_read_as_stroke,
- *   stroke_cut_with_stop, speck_ending_word, tiny_speck_ending_word, mark_read_as_letter, mark_lost_or_shallow,
- *   tailless_comma, letter_read_as_mark, letter_end_read_as_quote, closing_quote
+ *   line_word_end_marks, in named steps: descender_pieces, speck_before_word and tiny_mark,
+ *   command_argument_spaces, then for each mark (end_mark) quote_over_stop,
+ *   letter_arm_read_as_mark, speck_between_letters, apostrophe_read_as_stroke,
+ *   stroke_cut_with_stop, speck_ending_word, tiny_speck_ending_word, mark_read_as_letter,
+ *   mark_lost_or_shallow, tailless_comma, letter_read_as_mark, letter_end_read_as_quote,
+ *   closing_quote
  *
  * Notes (numbered across line_marks.cpp and the files beside it; line_marks_tools.h holds the
  * helpers they share)
@@ -65,7 +67,16 @@
  *     no more than an eighth of the band above the band's top, ending a quarter of the band above
  *     the baseline or higher: the right end of the letter cut off ("advise'", the e's bowl ending
  *     in the band's middle; "clearly'", the arm of a light y broken off below the band's top,
- *     too long to stand high, starting on the column where the y's box ends). So does a "'", "`" or "," between two letters of a word that starts a quarter of
+ *     too long to stand high, starting on the column where the y's box ends). On scans whose
+ *     hairlines the threshold lost, the arm of a "y", "v" or "w" or the upper end of a "c" breaks
+ *     off level with the letter's top, which may lie a few pixels below the band's top, and a
+ *     pixel or three right of its box ("any'", "alway's", "doc't"): such a quote or stop, after
+ *     such a letter lying at the band's top (within a quarter of the band), its top within an
+ *     eighth of the band of the letter's, ending within 3/5 of the band below it and starting at
+ *     most a quarter of the band right of the letter's box, leaves the stream at the word's end
+ *     and before a letter or mark alike; an apostrophe there stands above the band (magazine
+ *     scans: words 95.61 to 95.66 %, 485 to 479 word errors).
+ *     So does a "'", "`" or "," between two letters of a word that starts a quarter of
  *     the band below its top and ends an eighth of it above the baseline ("adult's" from 1 by 4
  *     pixels), or a "," so placed that reaches the baseline but not below it and is a fifth of the
  *     band tall at most ("t,hrough" from 2 by 3 pixels in a band of 10): an apostrophe starts
@@ -95,13 +106,28 @@
  *     starts a sentence small, while a comma stands before a small letter about thirty times as
  *     often as a full stop does on the scan set's pages (the full stops being abbreviations,
  *     "etc." among them). On the light scans words went from 82.11 to 82.52 %, 11 words mended
- *     and "etc." lost once; other print keeps its stops as read. The head left keeps the root
+ *     and "etc." lost once; other print keeps its stops as read. The stop of an abbreviation that
+ *     ends with one ("etc.", "cf.", "vs.", "viz.", "approx.") stays ("etc. are available"). The head left keeps the root
  *     of the tail: its lowest row of ink stands right of its top row, where a full stop's does
  *     not (CHAR_FLAG_LEANS, page_pipeline.cpp note 24). Such a "." ending a word after a letter,
  *     figure, closing bracket or quote is a comma before a capital, a figure or the line's end as
  *     well ("Wesley, 2nd ed, 1994", "practical, LaTeX"), and a ":" whose lower dot leans so is a
  *     semicolon ("sites; in"). A stop standing high (note 9) is no comma but a closing quote
  *     ("'not optimal' and" read "optimal, and").
+ *     Light print loses the thin joins of descenders too, and a y's tail or a g's lower bowl
+ *     may fall out of its line into a line of its own under it, read as marks ("many people
+ *     will be relying" over ". . ^"). A line of nothing but such marks (".", ",", quotes, "^",
+ *     "~"), each no wider than the band of the line above and no taller than 3/4 of it, its top
+ *     at most a third of that band above its baseline and its bottom at most 3/4 of the band
+ *     below it, leaves the stream with its line end: a line of marks of its own stands a line's
+ *     spacing lower (magazine scans: 3 such words of one page, words 95.69 to 95.71 %).
+ *     A control word and its bracketed arguments set in a typewriter face ("\usepackage[utf8]
+ *     {inputenc}" as one word) stand a typewriter cell apart where the brackets' ink is narrow,
+ *     and the gap measure took them for three words. A space after a word that opens with a
+ *     backslash, or after such a word's argument, before "[" or "{", no wider than 3/4 of the
+ *     band, leaves the stream: the gaps there were 10 to 12 pixels in a band of 20, where a syntax
+ *     line that sets its arguments apart by word spaces leaves 17 or 18 (magazine scans: words
+ *     95.71 to 95.76 %).
  */
 #include "engine/interface/line_marks.h"
 
@@ -411,6 +437,28 @@ bool letter_end_read_as_quote(const EndLine &ln, const EndMark &e) {
   return true;
 }
 
+// Note 10: the right arm of a "y", "v" or "w", or the upper end of a "c", broken off at the
+// letter's top and read as a quote or a stop ("any'", "alway's", "doc't"; light print loses the
+// hairline that holds it): it starts at most a quarter of the band right of the letter's box, its
+// top within an eighth of the band of the letter's, which lies within a quarter of the band of the
+// band's top, and it ends within 3/5 of the band below the letter's top; an apostrophe after a
+// small letter stands above the band. It leaves the stream, at the word's end or before a letter
+// or mark; answers true when it does.
+bool letter_arm_read_as_mark(const EndLine &ln, const EndMark &e) {
+  const int x = ln.band.x;
+  if (!(e.m == '\'' || e.m == '`' || e.m == 0x2019 || e.m == '.' || e.m == ',') || e.letter == nullptr) return false;
+  const uint16_t l = last_code(e.letter);
+  const int letter_top = e.letter->top;
+  if ((l != 'y' && l != 'v' && l != 'w' && l != 'c') || 4 * std::abs(letter_top - ln.band.top) > x ||
+      8 * std::abs(e.stop->top - letter_top) > std::max(8, x) || 5 * (e.stop->bottom - letter_top) > 3 * x ||
+      e.stop->left > e.letter->right + std::max(1, x / 4))
+    return false;
+  if (!e.word_end && (e.next == nullptr || !(script_letter(e.next->text[0]) || mark_code(e.next->text[0]))))
+    return false;
+  ln.gone[ln.line[e.k]] = true;
+  return true;
+}
+
 // Note 10: a full stop of light print ending a word after a letter, before a word of its line
 // that starts with a small letter, is a comma whose tail the scan lost; a word holding another
 // full stop ("e.g.") keeps it. One whose ink leans as a comma's head does (CHAR_FLAG_LEANS) is a
@@ -433,11 +481,20 @@ bool tailless_comma(const EndLine &ln, const EndMark &e) {
                            : e.k + 1 == ln.line.size() ? ln.follows
                                                        : nullptr;
   if (next == nullptr || next->text[0] < 'a' || next->text[0] > 'z') return false;
+  std::u16string word;  // the word before the stop
   for (size_t i = e.k; i-- > 0 && !stream_space(ln.stream[ln.line[i]]);) {
     const CharResult *c = ln.char_of(ln.line[i]);
-    for (int t = 0; c != nullptr && t < CHAR_TEXT_SLOTS && c->text[t] != 0; ++t)
+    if (c == nullptr) continue;
+    std::u16string codes;
+    for (int t = 0; t < CHAR_TEXT_SLOTS && c->text[t] != 0; ++t) {
       if (c->text[t] == '.') return false;
+      codes += static_cast<char16_t>(c->text[t]);
+    }
+    word.insert(0, codes);
   }
+  // An abbreviation that ends with its stop keeps it before a small letter ("etc. are").
+  for (const char16_t *abbreviation : {u"etc", u"cf", u"vs", u"viz", u"approx"})
+    if (word == abbreviation) return false;
   set_text(e.stop, u",");
   return true;
 }
@@ -496,9 +553,10 @@ int word_ends(const EndLine &ln) {
   int changed = 0;
   for (size_t k = 1; k < ln.line.size(); ++k) {
     const EndMark e = end_mark(ln, k);
-    if (quote_over_stop(ln, e, &k) || speck_between_letters(ln, e) || apostrophe_read_as_stroke(ln, e) ||
-        stroke_cut_with_stop(ln, e) || speck_ending_word(ln, e) || tiny_speck_ending_word(ln, e) ||
-        mark_read_as_letter(ln, e) || mark_lost_or_shallow(ln, e) || tailless_comma(ln, e)) {
+    if (quote_over_stop(ln, e, &k) || letter_arm_read_as_mark(ln, e) || speck_between_letters(ln, e) ||
+        apostrophe_read_as_stroke(ln, e) || stroke_cut_with_stop(ln, e) || speck_ending_word(ln, e) ||
+        tiny_speck_ending_word(ln, e) || mark_read_as_letter(ln, e) || mark_lost_or_shallow(ln, e) ||
+        tailless_comma(ln, e)) {
       ++changed;
       continue;
     }
@@ -510,6 +568,64 @@ int word_ends(const EndLine &ln) {
     closing_quote(ln, &k, &changed);
   }
   return changed;
+}
+
+// Note 10: a line of nothing but the pieces that the descenders of the line above lost (a y's
+// tail, a g's lower bowl, read ".", "," or "^"): every character a mark no wider than the band of
+// the line above and no taller than 3/4 of it, its top at most a third of that band above its
+// baseline and its bottom at most 3/4 of the band below it. A line of marks of its own stands a
+// line's spacing lower.
+template <typename CharOf>
+bool descender_pieces(const std::vector<size_t> &above, const std::vector<size_t> &line, const uint16_t *stream,
+                      CharOf char_of) {
+  Band band;
+  if (line.empty() || !small_band(above, char_of, &band)) return false;
+  const int x = band.x, base = band.base;
+  bool any = false;
+  for (const size_t i : line) {
+    if (stream_space(stream[i])) continue;
+    const CharResult *c = char_of(i);
+    if (c == nullptr) return false;
+    const uint16_t m = single_code(c);
+    if (m != '.' && m != ',' && m != '\'' && m != '`' && m != '^' && m != '~') return false;
+    if (c->right - c->left > x || 4 * (c->bottom - c->top) > 3 * x || 3 * (base - c->top) > x ||
+        4 * (c->bottom - base) > 3 * x)
+      return false;
+    any = true;
+  }
+  return any;
+}
+
+// Note 10: the spaces inside a control word and its bracketed arguments ("\usepackage [utf8]
+// {inputenc}" for "\usepackage[utf8]{inputenc}"): a space after a word that opens with a
+// backslash, or after such a word's argument, before "[" or "{", at most the band's height wide,
+// leaves the stream. Answers the spaces dropped.
+template <typename CharOf>
+int command_argument_spaces(const std::vector<size_t> &line, const uint16_t *stream, const Band &band,
+                            std::vector<bool> &gone, CharOf char_of) {
+  int dropped = 0;
+  bool command = false;  // the word before the entry opens with a backslash
+  const CharResult *last = nullptr;
+  for (size_t k = 0; k < line.size(); ++k) {
+    const bool space = stream_space(stream[line[k]]);
+    if (space) continue;
+    const CharResult *c = char_of(line[k]);
+    if (c == nullptr) return dropped;
+    const bool spaced = k > 0 && stream_space(stream[line[k - 1]]);
+    if (k == 0 || spaced) {
+      const uint16_t first = c->text[0];
+      const uint16_t end = last != nullptr ? last_code(last) : 0;
+      if (spaced && command && last != nullptr && (first == '[' || first == '{') &&
+          (ascii_letter(end) || end == ']' || end == '}') && 4 * (c->left - last->right) <= 3 * band.x) {
+        gone[line[k - 1]] = true;
+        ++dropped;
+      } else {
+        command = first == '\\';
+      }
+    }
+    last = c;
+  }
+  return dropped;
 }
 
 }  // namespace
@@ -531,6 +647,13 @@ extern "C" int line_word_end_marks(RecordPool *chars, uint16_t *stream, size_t *
     if (!line.empty() && i + 1 < lines.size() && !lines[i + 1].empty() && line.back() + 1 < *count &&
         stream[line.back() + 1] == 0x8100)
       follows = char_of(lines[i + 1].front());
+    // Note 10: the pieces the line above's descenders lost leave the stream with their line end.
+    if (i > 0 && descender_pieces(lines[i - 1], line, stream, char_of)) {
+      for (const size_t j : line) gone[j] = true;
+      if (line.back() + 1 < *count && stream[line.back() + 1] == 0x8100) gone[line.back() + 1] = true;
+      ++changed;
+      continue;
+    }
     Band band;
     if (!small_band(line, char_of, &band)) continue;
     if (stops)
@@ -542,6 +665,7 @@ extern "C" int line_word_end_marks(RecordPool *chars, uint16_t *stream, size_t *
           gone[line[k]] = true;
           ++changed;
         }
+    changed += command_argument_spaces(line, stream, band, gone, char_of);
     changed += word_ends(EndLine{chars, stream, line, gone, alternative, context, band, stops, follows});
   }
   *count = drop_gone(stream, *count, gone);

@@ -38,6 +38,13 @@
  *     dot is a comma's head (line_end_marks.cpp note 10). On the light scans' 87 commas and 140
  *     full stops that read as one of the two, 70 commas lean and no full stop does; of their 8
  *     semicolons and 7 colons read ":", 3 semicolons lean and no colon does.
+ *     A semicolon's head may keep less of its root: its lowest row lies half a pixel right of its
+ *     top row (a row of four pixels over one of three set a column in), where a colon's round
+ *     dot leans as often left as right. A ":" of such print at 300 dpi or more whose lower dot,
+ *     four rows tall at least, leans by half a pixel (image_ink_leans_half) is marked
+ *     CHAR_FLAG_LEANS too: on the light scans 4 of 5 such semicolons lean so and none of 12
+ *     colons (words 95.66 to 95.69 %). At 200 dpi (and on a 200-dpi page taken for 300 dpi) a
+ *     colon's dot of three rows leaned so as well.
  */
 #include "engine/interface/page_pipeline.h"
 
@@ -80,6 +87,10 @@ constexpr int kBrokenDoubtfulSpace = 3;
 // its line's threshold joins the words on its sides where the dictionary holds them joined.
 constexpr int kPlainDoubtfulSpace = 3;
 constexpr int kPlainDoubtfulResolution = 200;
+
+// Note 24: the least resolution at which a colon's lower dot leaning half a pixel is a semicolon's
+// head (at 200 dpi a colon's dot leans so as often).
+constexpr int kHalfLeanResolution = 300;
 
 // The first `keep` records of a store stay (in chain order); the later ones are released.
 void pool_keep_first(RecordPool *pool, int keep) {
@@ -184,13 +195,17 @@ int two_line_split(PipelineRun *run, int m, int next, int skew) {
 
 }  // namespace
 
-extern "C" int image_ink_leans(const ImageRecord *image, int left, int top, int right, int bottom) {
-  if (image == nullptr || image->rows == nullptr) return 0;
+namespace {
+
+// Note 24: the lean of the lowest piece of ink in the box, its lowest row's mean column less its
+// top row's, as *lean over *unit; false for a box too large or a piece too short.
+bool ink_lean(const ImageRecord *image, int left, int top, int right, int bottom, int *lean, int *unit, int *rows) {
+  if (image == nullptr || image->rows == nullptr) return false;
   left = std::max(left, 0);
   top = std::max(top, 0);
   right = std::min({right, static_cast<int>(image->width), 8 * static_cast<int>(image->stride)});
   bottom = std::min(bottom, static_cast<int>(image->height));
-  if (right <= left || bottom <= top || right - left > LEAN_BOX_MOST || bottom - top > LEAN_BOX_MOST) return 0;
+  if (right <= left || bottom <= top || right - left > LEAN_BOX_MOST || bottom - top > LEAN_BOX_MOST) return false;
   // The first and last rows of the lowest run of rows holding ink (a colon's lower dot): their
   // ink's columns summed and counted.
   int first = -1, last = -1, first_sum = 0, first_count = 0, last_sum = 0, last_count = 0;
@@ -203,10 +218,26 @@ extern "C" int image_ink_leans(const ImageRecord *image, int left, int top, int 
     if (last != y - 1) first = y, first_sum = sum, first_count = count;
     last = y, last_sum = sum, last_count = count;
   }
-  if (first < 0 || last - first + 1 < LEAN_ROWS_LEAST) return 0;
+  if (first < 0 || last - first + 1 < LEAN_ROWS_LEAST) return false;
   // The lowest row's mean column less the top row's, times both counts.
-  const int lean = last_sum * first_count - first_sum * last_count, unit = first_count * last_count;
-  return lean >= unit && 5 * lean >= (last - first + 1) * unit ? 1 : 0;
+  *lean = last_sum * first_count - first_sum * last_count;
+  *unit = first_count * last_count;
+  *rows = last - first + 1;
+  return true;
+}
+
+}  // namespace
+
+extern "C" int image_ink_leans(const ImageRecord *image, int left, int top, int right, int bottom) {
+  int lean = 0, unit = 0, rows = 0;
+  if (!ink_lean(image, left, top, right, bottom, &lean, &unit, &rows)) return 0;
+  return lean >= unit && 5 * lean >= rows * unit ? 1 : 0;
+}
+
+extern "C" int image_ink_leans_half(const ImageRecord *image, int left, int top, int right, int bottom) {
+  int lean = 0, unit = 0, rows = 0;
+  if (!ink_lean(image, left, top, right, bottom, &lean, &unit, &rows)) return 0;
+  return rows >= LEAN_HALF_ROWS_LEAST && 2 * lean >= unit ? 1 : 0;
 }
 
 namespace {
@@ -248,6 +279,11 @@ void place_characters(PipelineRun *run, int first, const PieceImage &im, const L
       }
       if (f == 2) shape_set_scale(base, cr->shape, cr->right - cr->left);
     }
+    // Note 24: a colon's lower dot at 300 dpi that leans by half a pixel is a semicolon's head.
+    if ((cr->flags & (CHAR_FLAG_LIGHT | CHAR_FLAG_LEANS)) == CHAR_FLAG_LIGHT && cr->text[0] == ':' &&
+        cr->text[1] == 0 && !piece.inverse && run->page->resolution >= kHalfLeanResolution &&
+        image_ink_leans_half(run->page, cr->left, cr->top, cr->right, cr->bottom) != 0)
+      cr->flags |= CHAR_FLAG_LEANS;
     cr->next_char = -1;
     if (*last_char == -1) rec<TextLine>(run->lines, line)->first_member = static_cast<int16_t>(c);
     else rec<CharResult>(run->characters, *last_char)->next_char = static_cast<int16_t>(c);

@@ -63,7 +63,8 @@ enum {
   ZONE_SPECKS_LEAST = 16,      /* a speckled zone has at least this many lone pixels (note 17) */
   ZONE_SPECKS_SHARE = 200,     /* and at least one for this many pixels of ink */
   LEAN_BOX_MOST = 24,          /* the widest and tallest blob image_ink_leans looks at (note 24) */
-  LEAN_ROWS_LEAST = 3          /* and the fewest rows of its lowest piece of ink */
+  LEAN_ROWS_LEAST = 3,         /* and the fewest rows of its lowest piece of ink */
+  LEAN_HALF_ROWS_LEAST = 4     /* the fewest rows of that piece leaning half a pixel */
 };
 
 /* A page that came as grey or colour rows through the host's reader: kind 1 grey (one byte a
@@ -251,6 +252,11 @@ int image_ink_within(const ImageRecord *image, int x, int y, int reach);
  * its tail lost does (a full stop is as round at the bottom as at the top); else 0
  * (page_pipeline.cpp note 24). */
 int image_ink_leans(const ImageRecord *image, int left, int top, int right, int bottom);
+/* As image_ink_leans, but 1 when the lowest piece is LEAN_HALF_ROWS_LEAST rows tall at least and
+ * its lowest row's ink lies right of its top row's by half a pixel at least, whatever its height:
+ * the lower dot of a semicolon whose tail the scan lost keeps that much of its root, where a
+ * colon's round dot leans left as often as right (page_pipeline.cpp note 24). */
+int image_ink_leans_half(const ImageRecord *image, int left, int top, int right, int bottom);
 /* 1 when the zone's box on the page is strewn with specks (note 17), else 0. */
 int zone_speckled(const ImageRecord *page, const ZoneRecord *zone);
 /* How a zone's lines are grown (a ZoneGrowth), from whether it is read at twice its size, its

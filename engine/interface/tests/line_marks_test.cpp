@@ -765,6 +765,20 @@ TEST(LineMarksTest, MarksEndingAWordByTheSmallLettersBand) {
       {"the arm of a y from the letter's right edge, read as a quote", {{u"'", 134, 11, 140, 22}},
        u"we were poor/"},
       {"a quote a pixel past the letter's box", {{u"'", 135, 11, 141, 22}}, u"we were poor'/"},
+      // The arm of a y or the upper end of a c broken off level with the letter's top, a pixel or
+      // two right of its box, at the word's end or inside it.
+      {"a y's arm a pixel below the band's top", {{u"y", 135, 11, 148, 38}, {u"'", 150, 11, 156, 17}},
+       u"we were poory/"},
+      {"a y's arm before a letter", {{u"y", 135, 10, 148, 38}, {u"'", 150, 10, 156, 16}, {u"s", 158, 10, 167, 30}},
+       u"we were poorys/"},
+      {"a c's end read as a stop before a letter",
+       {{u"c", 135, 10, 145, 30}, {u".", 147, 10, 151, 15}, {u"t", 153, 5, 159, 30}}, u"we were poorct/"},
+      {"an apostrophe above the band after a y",
+       {{u"y", 135, 10, 148, 38}, {u"'", 150, 3, 154, 10}, {u"s", 158, 10, 167, 30}}, u"we were poory's/"},
+      {"an apostrophe far right of a y", {{u"y", 135, 10, 148, 38}, {u"'", 156, 10, 160, 16}, {u"s", 162, 10, 171, 30}},
+       u"we were poory's/"},
+      {"a mark reaching low after a y", {{u"y", 135, 10, 148, 38}, {u"'", 150, 10, 154, 24}, {u"s", 156, 10, 165, 30}},
+       u"we were poory's/"},
       {"a small letter filling the band read as a comma", {{u",", 136, 10, 146, 30}}, u"we were poors/", u",5s"},
       {"the same offering no small letter", {{u",", 136, 10, 146, 30}}, u"we were poor,/", u",5"},
       {"a narrow comma from the band's top", {{u",", 136, 10, 140, 30}}, u"we were poor,/", u",5s"},
@@ -784,10 +798,82 @@ TEST(LineMarksTest, MarksEndingAWordByTheSmallLettersBand) {
   EXPECT_EQ(line_word_end_marks(nullptr, stream, &count, offered_alternative, nullptr), -1);
 }
 
+// Light print loses the thin joins of descenders, and a y's tail or a g's lower bowl came out as a
+// line of marks of its own under the line ("many ... relying" over ". . ^"): such a line leaves
+// the stream with its line end. Marks a line's spacing lower, and a line holding a letter, stay.
+TEST(LineMarksTest, ALineOfLostDescenderPiecesLeaves) {
+  struct Case {
+    const char *what;
+    std::vector<Ink> below;
+    std::u16string expected;
+  };
+  const Ink space{u"", 0, 0, 0, 0};
+  const Case cases[] = {
+      {"a y's tail and a g's lower bowl", {{u".", 92, 31, 96, 37}, space, {u"^", 100, 27, 112, 38}}, u"we were poor/"},
+      {"a tail read as a comma", {{u",", 92, 31, 96, 39}}, u"we were poor/"},
+      {"marks a line's spacing lower", {{u".", 92, 61, 96, 66}, space, {u"^", 100, 57, 112, 68}},
+       u"we were poor/. ^/"},
+      {"a line holding a letter", {{u".", 92, 31, 96, 37}, space, {u"s", 100, 31, 109, 38}}, u"we were poor/. s/"},
+      {"a mark taller than the band", {{u"'", 92, 31, 96, 50}}, u"we were poor/'/"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    InkLine l(poor_line({}));
+    l.add(c.below);
+    l.stream.push_back(0x8100);
+    Offered o{u"", 10};
+    size_t count = l.stream.size();
+    EXPECT_GE(line_word_end_marks(l.t.chars, l.stream.data(), &count, offered_alternative, &o), 0);
+    EXPECT_EQ(l.text(count), c.expected);
+  }
+}
+
+// A control word's bracketed arguments set in a typewriter face stand a narrow cell apart from it
+// and from each other ("\usepackage [utf8] {inputenc}"): those spaces leave. A wide space before an
+// argument (a syntax line setting them apart), a bracket after a word of letters, and one after a
+// control word set a word apart stay.
+TEST(LineMarksTest, AControlWordsArgumentsJoinIt) {
+  struct Case {
+    const char *what;
+    int gap;                  // the columns between each bracket and the ink before it
+    std::u16string command;   // the first word
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {"arguments a cell apart", 11, u"\\use", u"\\use[utf]{in}/"},
+      {"arguments three quarters of the band apart", 15, u"\\use", u"\\use[utf]{in}/"},
+      {"arguments set apart by a word space", 17, u"\\use", u"\\use [utf] {in}/"},
+      {"brackets after a word of letters", 11, u"use", u"use [utf] {in}/"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    // A band of small letters from row 10 to row 30, the words' letters 10 wide each.
+    std::vector<Ink> line;
+    int x = 0;
+    auto word = [&](const std::u16string &w, int before) {
+      if (!line.empty()) line.push_back({u"", 0, 0, 0, 0}), x += before - 1;
+      for (const char16_t ch : w) {
+        const bool tall = ch == u'\\' || ch == u'[' || ch == u']' || ch == u'{' || ch == u'}';
+        line.push_back({std::u16string(1, ch), x, tall ? 2 : 10, x + 9, tall ? 34 : 30});
+        x += 10;
+      }
+    };
+    word(c.command, 0);
+    word(u"[utf]", c.gap);
+    word(u"{in}", c.gap);
+    InkLine l(line);
+    Offered o{u"", 10};
+    size_t count = l.stream.size();
+    EXPECT_GE(line_word_end_marks(l.t.chars, l.stream.data(), &count, offered_alternative, &o), 0);
+    EXPECT_EQ(l.text(count), c.expected);
+  }
+}
+
 // Light print loses a comma's tail, and the head left reads as a full stop. Before a word that
 // starts with a small letter, on its line or on the next after a plain line end, such a stop is a
 // comma. A stop of other print, one before a capital, one in a word holding another stop
-// ("e.g.") and one ending a table cell's line keep their readings. A stop whose ink leans as a
+// ("e.g."), one ending an abbreviation ("etc.") and one ending a table cell's line keep their
+// readings. A stop whose ink leans as a
 // comma's head does is a comma before a capital, a figure or the line's end too, after a letter,
 // figure or bracket; after another stop it stays one, and so does one of other print. A colon whose
 // lower dot leans so is a semicolon. A stop standing high is a closing quote, never a comma.
@@ -812,6 +898,13 @@ TEST(LineMarksTest, AStopOfLightPrintBeforeASmallLetterIsAComma) {
         {u"s", 165, 10, 174, 30}},
        {}, true, 0x8100, u"we were poor.g. s/"},
       {"a stop ending a line before a small letter", {stop}, so, true, 0x8100, u"we were poor,/so/"},
+      {"an abbreviation's stop before a small letter",
+       {space, {u"e", 140, 10, 149, 30}, {u"t", 150, 4, 156, 30}, {u"c", 157, 10, 166, 30}, {u".", 168, 26, 172, 30},
+        space, {u"s", 180, 10, 189, 30}},
+       {}, true, 0x8100, u"we were poor etc. s/"},
+      {"a word's stop so", {space, {u"u", 140, 10, 149, 30}, {u"p", 150, 10, 159, 38}, {u".", 161, 26, 165, 30}, space,
+        {u"s", 173, 10, 182, 30}},
+       {}, true, 0x8100, u"we were poor up, s/"},
       {"a stop ending a line before a capital", {stop}, So, true, 0x8100, u"we were poor./So/"},
       {"a stop ending a table cell's line", {stop}, so, true, 0x8101, u"we were poor.|so/"},
       {"a leaning stop before a capital", {stop, space, {u"S", 150, 0, 160, 30}}, {}, true, 0x8100,

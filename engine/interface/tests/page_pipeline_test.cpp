@@ -1303,25 +1303,35 @@ TEST(SmallPrintTest, PrintWhoseHairlinesAreLostIsMarkedLight) {
 // lower dot counts. A full stop is as round at the bottom as at the top, or leans the other way; a
 // stop of two rows is too small to tell; a letter's box is too big to be asked;
 // a box cut by the page's edge is read within it, and an empty or reversed one leans not. The
-// blobs are drawn as the light scans print them at 300 dpi.
+// blobs are drawn as the light scans print them at 300 dpi. Asked for half a pixel whatever the
+// height (`half`), a semicolon's lower dot with the least root of its tail leans too, where a
+// colon's round dot does not; a dot of three rows is too small to tell by so little.
 TEST(SmallPrintTest, ACommasHeadLeansWhereAFullStopDoesNot) {
   const struct {
     const char *what;
     std::vector<const char *> rows;
-    int leans;
+    int leans, half;
   } cases[] = {
-      {"a head with the tail's root at its lower right", {"###.", "####", "####", "####", "...#"}, 1},
-      {"a head swelling to the lower right", {"..#..", ".###.", "#####", ".####", "..###"}, 1},
-      {"a head whose last row lies right", {".###.", "#####", "#####", "..###"}, 1},
-      {"a round full stop", {"###.", "####", "####", "###."}, 0},
-      {"a full stop drawn as a diamond", {".#.", "###", "#####", "###", ".#."}, 0},
-      {"a full stop leaning left", {".###", "####", "####", "###."}, 0},
+      {"a head with the tail's root at its lower right", {"###.", "####", "####", "####", "...#"}, 1, 1},
+      {"a head swelling to the lower right", {"..#..", ".###.", "#####", ".####", "..###"}, 1, 1},
+      {"a head whose last row lies right", {".###.", "#####", "#####", "..###"}, 1, 1},
+      {"a round full stop", {"###.", "####", "####", "###."}, 0, 0},
+      {"a full stop drawn as a diamond", {".#.", "###", "#####", "###", ".#."}, 0, 0},
+      {"a full stop leaning left", {".###", "####", "####", "###."}, 0, 0},
       {"a tall stroke leaning a pixel in ten rows",
-       {"##.", "##.", "##.", "##.", "##.", "##.", "##.", "##.", "##.", ".##"}, 0},
-      {"one row", {"#####"}, 0},
-      {"a stop of two rows, as small print at a low resolution prints it", {"##.", ".##"}, 0},
-      {"a colon whose lower dot leans", {"###.", "####", "###.", "....", "....", "###.", "####", "####", "..##"}, 1},
-      {"a colon whose upper dot leans and lower dot does not", {"###.", "####", "..##", "....", "###.", "####", "###."}, 0},
+       {"##.", "##.", "##.", "##.", "##.", "##.", "##.", "##.", "##.", ".##"}, 0, 1},
+      {"one row", {"#####"}, 0, 0},
+      {"a stop of two rows, as small print at a low resolution prints it", {"##.", ".##"}, 0, 0},
+      {"a colon whose lower dot leans", {"###.", "####", "###.", "....", "....", "###.", "####", "####", "..##"}, 1, 1},
+      {"a colon whose upper dot leans and lower dot does not", {"###.", "####", "..##", "....", "###.", "####", "###."}, 0,
+       0},
+      // Lower dots as the light scans print them: a semicolon's head ("website;") and colons.
+      {"a lower dot half a pixel right at its foot",
+       {".##.", "####", "####", ".##.", "....", "####", "####", "####", ".###"}, 0, 1},
+      {"a round lower dot", {".##.", "####", "####", ".##.", "....", ".##.", "####", "####", ".##."}, 0, 0},
+      {"a lower dot half a pixel left at its foot",
+       {".##.", "####", "####", ".##.", "....", ".###", "####", "####", ".##."}, 0, 0},
+      {"a dot of three rows half a pixel right at its foot, as a colon at 200 dpi", {"####", "####", ".###"}, 0, 0},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
@@ -1335,6 +1345,7 @@ TEST(SmallPrintTest, ACommasHeadLeansWhereAFullStopDoesNot) {
     const ImageRecord rec{page.bytes.data(), uint16_t(page.height), uint16_t(page.width), uint16_t(page.stride), 300, 0};
     // The box as the recogniser gives it: right and bottom outside the ink, a row of white below.
     EXPECT_EQ(image_ink_leans(&rec, 20, 10, 20 + width, 10 + int(c.rows.size()) + 1), c.leans);
+    EXPECT_EQ(image_ink_leans_half(&rec, 20, 10, 20 + width, 10 + int(c.rows.size()) + 1), c.half);
   }
   // A box wider or taller than LEAN_BOX_MOST (a letter) is not asked, though its ink leans.
   Bitmap page(64, 64);
@@ -1353,6 +1364,9 @@ TEST(SmallPrintTest, ACommasHeadLeansWhereAFullStopDoesNot) {
   EXPECT_EQ(image_ink_leans(&edge_rec, -4, -4, 2, 2), 0);
   EXPECT_EQ(image_ink_leans(&edge_rec, 30, 6, 28, 5), 0);
   EXPECT_EQ(image_ink_leans(nullptr, 0, 0, 4, 4), 0);
+  EXPECT_EQ(image_ink_leans_half(&rec, 5, 5, 5 + LEAN_BOX_MOST + 1, 8), 0);
+  EXPECT_EQ(image_ink_leans_half(&edge_rec, 30, 6, 28, 5), 0);
+  EXPECT_EQ(image_ink_leans_half(nullptr, 0, 0, 4, 4), 0);
 }
 
 // The shapes of thresholded print are for pages of the resolutions that a two-level page of 101 to
