@@ -7,7 +7,7 @@
 #ifndef QUILLORA_ENGINE_LAYOUT_ZONING_CODES_H
 #define QUILLORA_ENGINE_LAYOUT_ZONING_CODES_H
 
-enum ZoningError {
+enum ZoningErrorCode {
   ZONING_ERR_RECOGNITION = 49,         /* a trial recognition of orientation detection */
   ZONING_ERR_BLOCK_WORK = 145,         /* work memory */
   ZONING_ERR_SAMPLE_IMAGE = 311,       /* an orientation sample image */
