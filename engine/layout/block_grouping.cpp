@@ -229,7 +229,16 @@ bool merge_nearest(GroupWork &w, int block, int e, bool small) {
 
 // ---- Cluster route -------------------------------------------------------------------------
 
-ComponentGaps &gaps_of(AreaComponent *c) { return *reinterpret_cast<ComponentGaps *>(&c->first_run); }
+// The gaps live in the first-run field's bytes while the route runs; they are copied in and out
+// rather than read through a pointer of another type, which the optimiser may assume never
+// aliases the field.
+ComponentGaps gaps_of(const AreaComponent *c) {
+  ComponentGaps g;
+  std::memcpy(&g, &c->first_run, sizeof g);
+  return g;
+}
+
+void set_gaps(AreaComponent *c, ComponentGaps g) { std::memcpy(&c->first_run, &g, sizeof g); }
 
 struct Tolerance {
   int u, o;  // vertical and horizontal tolerance
@@ -557,7 +566,7 @@ int layout_build_blocks(const AnalysisContext *context, RecordPool *blocks, Reco
           layout_error(LAYOUT_ERR_MEMORY);
           return layout_error(LAYOUT_ERR_CLUSTERING);
         }
-        gaps_of(cc) = ComponentGaps{255, 255};
+        set_gaps(cc, ComponentGaps{255, 255});
       }
     }
     c = next;
@@ -591,13 +600,11 @@ int layout_build_blocks(const AnalysisContext *context, RecordPool *blocks, Reco
         const int q = hgap(jc, rc), rr = vgap(jc, rc);
         if (q < s && rr < v) {
           neighbour = true;
-          if (rr == 0) {
-            gaps_of(rc).horizontal = static_cast<int16_t>(std::min<int>(gaps_of(rc).horizontal, q));
-            gaps_of(jc).horizontal = static_cast<int16_t>(std::min<int>(gaps_of(jc).horizontal, q));
-          }
-          if (q == 0) {
-            gaps_of(rc).vertical = static_cast<int16_t>(std::min<int>(gaps_of(rc).vertical, rr));
-            gaps_of(jc).vertical = static_cast<int16_t>(std::min<int>(gaps_of(jc).vertical, rr));
+          for (AreaComponent *x : {rc, jc}) {
+            ComponentGaps g = gaps_of(x);
+            if (rr == 0) g.horizontal = static_cast<int16_t>(std::min<int>(g.horizontal, q));
+            if (q == 0) g.vertical = static_cast<int16_t>(std::min<int>(g.vertical, rr));
+            set_gaps(x, g);
           }
         }
       }
