@@ -662,13 +662,17 @@ std::vector<Ink> poor_line(const std::vector<Ink> &marks) {
   return line;
 }
 
-std::u16string after_marks(const std::vector<Ink> &marks, const std::u16string &offered, int step = 10) {
-  const std::vector<Ink> line = poor_line(marks);
-  InkLine l(line);
+// Runs the word-end marks over the line's stream and reads the stream back.
+std::u16string end_marks_text(InkLine &l, const std::u16string &offered = u"", int step = 10) {
   Offered o{offered, step};
   size_t count = l.stream.size();
   EXPECT_GE(line_word_end_marks(l.t.chars, l.stream.data(), &count, offered_alternative, &o), 0);
   return l.text(count);
+}
+
+std::u16string after_marks(const std::vector<Ink> &marks, const std::u16string &offered, int step = 10) {
+  InkLine l(poor_line(marks));
+  return end_marks_text(l, offered, step);
 }
 
 // A semicolon in small print reaching one pixel below the baseline reads ":"; its shape offers ";"
@@ -821,10 +825,7 @@ TEST(LineMarksTest, ALineOfLostDescenderPiecesLeaves) {
     InkLine l(poor_line({}));
     l.add(c.below);
     l.stream.push_back(0x8100);
-    Offered o{u"", 10};
-    size_t count = l.stream.size();
-    EXPECT_GE(line_word_end_marks(l.t.chars, l.stream.data(), &count, offered_alternative, &o), 0);
-    EXPECT_EQ(l.text(count), c.expected);
+    EXPECT_EQ(end_marks_text(l), c.expected);
   }
 }
 
@@ -862,10 +863,7 @@ TEST(LineMarksTest, AControlWordsArgumentsJoinIt) {
     word(u"[utf]", c.gap);
     word(u"{in}", c.gap);
     InkLine l(line);
-    Offered o{u"", 10};
-    size_t count = l.stream.size();
-    EXPECT_GE(line_word_end_marks(l.t.chars, l.stream.data(), &count, offered_alternative, &o), 0);
-    EXPECT_EQ(l.text(count), c.expected);
+    EXPECT_EQ(end_marks_text(l), c.expected);
   }
 }
 
@@ -936,10 +934,7 @@ TEST(LineMarksTest, AStopOfLightPrintBeforeASmallLetterIsAComma) {
       if (c.light) l.t.chr(n)->flags |= CHAR_FLAG_LIGHT;
       if (c.leans && (l.t.chr(n)->text[0] == '.' || l.t.chr(n)->text[0] == ':')) l.t.chr(n)->flags |= CHAR_FLAG_LEANS;
     }
-    Offered o{u"", 10};
-    size_t count = l.stream.size();
-    EXPECT_GE(line_word_end_marks(l.t.chars, l.stream.data(), &count, offered_alternative, &o), 0);
-    EXPECT_EQ(l.text(count), c.expected);
+    EXPECT_EQ(end_marks_text(l), c.expected);
   }
 }
 
