@@ -266,15 +266,20 @@ TEST(SmallPrintTest, ZonesStrewnWithSpecksAreToldFromBrokenPrint) {
   EXPECT_EQ(zone_speckled(nullptr, t.zone(z)), 0);
 }
 
+// A repeatable stream of numbers below n, for the random pages of the ink tests.
+struct RandomBelow {
+  uint32_t seed;
+  int operator()(int n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 16) % static_cast<uint32_t>(n));
+  }
+};
+
 // image_ink_within answers whether any other pixel within `reach` columns and rows is ink, the
 // image's edges and its width (not the padding of its rows) bounding the search: checked against
 // every pixel of a box on random pages, at the edges and in the padding beyond the width.
 TEST(SmallPrintTest, InkWithinReachMatchesTheWholeBox) {
-  uint32_t seed = 7;
-  auto next = [&](int n) {
-    seed = seed * 1103515245u + 12345u;
-    return static_cast<int>((seed >> 16) % static_cast<uint32_t>(n));
-  };
+  RandomBelow next{7};
   for (int round = 0; round < 40; ++round) {
     Bitmap page(21 + next(12), 9 + next(8));
     const int density = 2 + next(20);
@@ -299,11 +304,7 @@ TEST(SmallPrintTest, InkWithinReachMatchesTheWholeBox) {
 // lone pixels and the runs they count are those found pixel by pixel, each pixel's neighbourhood
 // asked of image_ink_within.
 TEST(SmallPrintTest, ZoneMeasuresMatchThePixels) {
-  uint32_t seed = 11;
-  auto next = [&](int n) {
-    seed = seed * 1103515245u + 12345u;
-    return static_cast<int>((seed >> 16) % static_cast<uint32_t>(n));
-  };
+  RandomBelow next{11};
   for (int round = 0; round < 300; ++round) {
     Bitmap page(1 + next(200), 1 + next(12));
     const int density = 1 + next(round % 3 == 0 ? 8 : 70);
