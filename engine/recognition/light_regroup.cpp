@@ -154,11 +154,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <queue>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -318,6 +317,68 @@ uint64_t hash_codes(uint64_t h, const uint16_t *t) {
 struct Taken {
   Step step;
   int before;
+};
+
+// An open-addressed table of 64-bit keys (the hashes of searched texts), each with a value. The
+// search asks it for every text it reaches; a node-based table paid an allocation for each.
+class KeyTable {
+ public:
+  // The value held for `key`, null when the key is not held.
+  int *find(uint64_t key) {
+    if (keys_.empty()) return nullptr;
+    for (size_t i = slot(key);; i = (i + 1) & (keys_.size() - 1)) {
+      if (!used_[i]) return nullptr;
+      if (keys_[i] == key) return &values_[i];
+    }
+  }
+  // Holds `key` with `value` unless it is held already; answers its value's place and whether
+  // it was new.
+  std::pair<int *, bool> insert(uint64_t key, int value) {
+    if (2 * (count_ + 1) > keys_.size()) grow();
+    size_t i = slot(key);
+    for (; used_[i]; i = (i + 1) & (keys_.size() - 1))
+      if (keys_[i] == key) return {&values_[i], false};
+    used_[i] = 1;
+    keys_[i] = key;
+    values_[i] = value;
+    ++count_;
+    return {&values_[i], true};
+  }
+
+ private:
+  size_t slot(uint64_t key) const { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_); }
+  void grow() {
+    std::vector<uint64_t> keys;
+    std::vector<int> values;
+    std::vector<uint8_t> used;
+    keys.swap(keys_);
+    values.swap(values_);
+    used.swap(used_);
+    const size_t size = keys.empty() ? 256 : 2 * keys.size();
+    shift_ = 64;
+    for (size_t n = size; n > 1; n /= 2) --shift_;
+    keys_.assign(size, 0);
+    values_.assign(size, 0);
+    used_.assign(size, 0);
+    count_ = 0;
+    for (size_t i = 0; i < keys.size(); ++i)
+      if (used[i]) insert(keys[i], values[i]);
+  }
+  std::vector<uint64_t> keys_;
+  std::vector<int> values_;
+  std::vector<uint8_t> used_;
+  size_t count_ = 0;
+  int shift_ = 64;
+};
+
+// A step a run offers from a cut: the cell to `to`, its reading k (or the reading's twin), and
+// whether only a text still empty may take it (a capital opening the word, note 9).
+struct Offer {
+  int cell;
+  int k;
+  int to;
+  uint16_t twin;
+  bool initial_only;
 };
 
 // What a search regroups (notes 2 and 6): over the runs of stems only, or over the whole word; the
@@ -487,29 +548,35 @@ int regroup(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int margin,
   const bool heights = terms.heights && small_letter_band(cells, &band_top, &band_bottom);
   const int last = static_cast<int>(order.size()) - 1;
   std::priority_queue<State, std::vector<State>, std::greater<State>> open;
-  std::unordered_set<uint64_t> seen;  // the texts reached, hashed with their places
+  KeyTable seen;  // the texts reached, hashed with their places
   std::vector<Taken> taken;  // every step of the search, each with the one before it
   open.push(State{0, position(pool_first(cuts)), 0, 0xCBF29CE484222325ull, -1});
   std::vector<int> on_path(order.size(), -1);  // the chosen path's cell leaving each cut
   for (const int c : path) on_path[position(cell_at(cells, c)->left_cut)] = c;
   int lookups = 0;
   // Note 9: the texts found to lead on to a dictionary word or not, by their hashes.
-  std::unordered_map<uint64_t, int> leads;
+  KeyTable leads;
+  std::vector<Step> steps;  // the steps of a text that reached the word's end
+  // The steps inside a run from each cut, listed when a text first reaches it.
+  std::vector<std::vector<Offer>> offers(order.size());
+  std::vector<bool> listed(order.size(), false);
   bool failed = false;
   for (int expanded = 0; !open.empty() && !failed && expanded < kRegroupStates && lookups < kRegroupLookups;
        ++expanded) {
     const State s = open.top();
     open.pop();
     if (s.cost > chosen_cost + margin) break;
-    if (!seen.insert(s.hash ^ (static_cast<uint64_t>(s.at) * 0x9E3779B97F4A7C15ull)).second) continue;
+    if (!seen.insert(s.hash ^ (static_cast<uint64_t>(s.at) * 0x9E3779B97F4A7C15ull), 0).second) continue;
     if (s.at == last) {
-      std::vector<Step> steps;
+      steps.clear();
       for (int t = s.last; t >= 0; t = taken[t].before) steps.push_back(taken[t].step);
       std::u16string text;
+      text.reserve(static_cast<size_t>(s.length));
       for (size_t i = steps.size(); i-- > 0;) {
         const CharCell *cell = cell_at(cells, steps[i].cell);
         if (steps[i].twin != 0) text += static_cast<char16_t>(steps[i].twin);
-        else if (!cell_is_noise(cell)) text += text_of(reading(cell, steps[i].k));
+        else if (!cell_is_noise(cell))
+          for (const uint16_t *x = reading(cell, steps[i].k); *x != 0; ++x) text += static_cast<char16_t>(*x);
       }
       if (text == chosen || capital_after_small(text)) continue;
       // Note 2: a grouping of its own, not the path's cells read otherwise.
@@ -553,8 +620,8 @@ int regroup(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int margin,
                        static_cast<int>(taken.size())};
       if (next.cost > chosen_cost + margin || next.length > WORD_CHOICE_MAX_CODES) return;
       if (terms.prefixes && *t != 0) {
-        auto known = leads.find(next.hash);
-        if (known == leads.end()) {
+        int *known = leads.find(next.hash);
+        if (known == nullptr) {
           std::u16string text = text_of(t);
           for (int at = s.last; at >= 0; at = taken[at].before) {
             const Step &st = taken[at].step;
@@ -564,9 +631,9 @@ int regroup(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int margin,
           }
           const int may = capital_after_small(text) ? 0 : may_spell_word(calls, lexicon, text);
           if (may < 0) failed = true;
-          known = leads.emplace(next.hash, may).first;
+          known = leads.insert(next.hash, may).first;
         }
-        if (known->second != 1) return;
+        if (*known != 1) return;
       }
       taken.push_back(Taken{Step{c, r, twin}, s.last});
       open.push(next);
@@ -579,31 +646,41 @@ int regroup(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int margin,
       extend(c, 0, position(cell_at(cells, c)->right_cut), 0);
       continue;
     }
-    for (int c = cut_at(cuts, k)->first_cell; c != -1; c = cell_at(cells, c)->next_at_cut) {
-      const CharCell *cell = cell_at(cells, c);
-      if (cell_to(cuts, cells, k, cell->right_cut) != c) continue;  // an older cell of the same stretch
-      const int to = position(cell->right_cut);
-      if (to <= s.at || to > end) continue;
-      const bool own = c == on_path[s.at];
-      if (cell_is_noise(cell)) {
-        extend(c, 0, to, 0);
-        continue;
-      }
-      const CandidateRecord &r = cell->candidates;
-      for (int j = 0; j < r.count; ++j) {
-        if (r.score[j] >= CANDIDATE_NO_SCORE || r.score[j] - r.score[0] > kRegroupReach) continue;
-        const uint16_t *t = reading(cell, j);
-        // Note 9: a word's first code may be a capital.
-        const bool initial = terms.capital_first && s.length == 0 && t[0] >= 'A' && t[0] <= 'Z' && t[1] == 0;
-        // Note 10: any reading but the path's own first one.
-        if (heights && !(own && j == 0) && rises_above_band(cell, t, band_top, band_bottom)) continue;
-        // Note 11: a word within the band takes band letters only, its path's own cells' too.
-        if (terms.band_word && !all_of_set(t, terms.letters)) continue;
-        if ((own && (j == 0 || all_of_set(t, kOwnLetters))) || all_of_set(t, terms.letters) || initial)
-          extend(c, j, to, 0);
-        if (const uint16_t twin = stem_twin(t); twin != 0) extend(c, j, to, twin);
+    // The steps a run offers at a cut depend on the cut alone (but for a capital opening the
+    // word, note 9): they are listed once, when a text first reaches the cut.
+    if (!listed[s.at]) {
+      listed[s.at] = true;
+      std::vector<Offer> &list = offers[s.at];
+      for (int c = cut_at(cuts, k)->first_cell; c != -1; c = cell_at(cells, c)->next_at_cut) {
+        const CharCell *cell = cell_at(cells, c);
+        if (cell_to(cuts, cells, k, cell->right_cut) != c) continue;  // an older cell of the same stretch
+        const int to = position(cell->right_cut);
+        if (to <= s.at || to > end) continue;
+        const bool own = c == on_path[s.at];
+        if (cell_is_noise(cell)) {
+          list.push_back(Offer{c, 0, to, 0, false});
+          continue;
+        }
+        const CandidateRecord &r = cell->candidates;
+        for (int j = 0; j < r.count; ++j) {
+          if (r.score[j] >= CANDIDATE_NO_SCORE || r.score[j] - r.score[0] > kRegroupReach) continue;
+          const uint16_t *t = reading(cell, j);
+          // Note 9: a word's first code may be a capital.
+          const bool capital = terms.capital_first && t[0] >= 'A' && t[0] <= 'Z' && t[1] == 0;
+          // Note 10: any reading but the path's own first one.
+          if (heights && !(own && j == 0) && rises_above_band(cell, t, band_top, band_bottom)) continue;
+          // Note 11: a word within the band takes band letters only, its path's own cells' too.
+          if (terms.band_word && !all_of_set(t, terms.letters)) continue;
+          if ((own && (j == 0 || all_of_set(t, kOwnLetters))) || all_of_set(t, terms.letters))
+            list.push_back(Offer{c, j, to, 0, false});
+          else if (capital)
+            list.push_back(Offer{c, j, to, 0, true});
+          if (const uint16_t twin = stem_twin(t); twin != 0) list.push_back(Offer{c, j, to, twin, false});
+        }
       }
     }
+    for (const Offer &o : offers[s.at])
+      if (!o.initial_only || s.length == 0) extend(o.cell, o.k, o.to, o.twin);
   }
   return failed ? -1 : 0;
 }

@@ -1037,6 +1037,35 @@ TEST_F(WordPathTest, InThresholdedPrintALongWordsLettersAreGroupedFromTheirPiece
   EXPECT_EQ(path_regroup_thresholded_letters(nullptr, l.cuts, l.cells, 200), -1);
 }
 
+TEST_F(WordPathTest, InThresholdedPrintACapitalOpensOnlyAnEmptyText) {
+  // An opening quote read surely, then "Parent" broken into pieces that read "l" and "." at the
+  // best score, each whole letter 30 behind. The capital may open the word's text, but not follow
+  // the quote: "'Parent" is not spelled, while the same letters with no quote before them are.
+  FakeLexicon::words().clear();
+  FakeLexicon::words()[u"Parent"] = 100;
+  const std::u16string word = u"Parent";
+  for (const bool quoted : {false, true}) {
+    SCOPED_TRACE(quoted ? "after a quote" : "first");
+    Lattice l(mem_, 30);
+    std::vector<int> columns;
+    const int start = quoted ? 1 : 0;
+    for (size_t i = 0; i <= 2 * word.size() + start; ++i) columns.push_back(5 * static_cast<int>(i));
+    const auto c = l.add_cuts(columns);
+    if (quoted) l.add_cell(c[0], c[1], {{u"'", 0}});
+    for (size_t i = 0; i < word.size(); ++i) {
+      const size_t a = start + 2 * i;
+      l.add_cell(c[a], c[a + 1], {{u"l", 0}});
+      l.add_cell(c[a + 1], c[a + 2], {{u".", 0}});
+      l.add_cell(c[a], c[a + 2], {{std::u16string(1, word[i]), 30}});
+    }
+    for (size_t i = 0; i + 1 < c.size(); ++i) l.cut(c[i])->path_next = static_cast<int16_t>(c[i + 1]);
+    const int answer = path_regroup_thresholded_letters(lexicon(), l.cuts, l.cells, 200);
+    EXPECT_EQ(answer, quoted ? 0 : 1);
+    std::vector<int> path;
+    EXPECT_EQ(chosen_text(l, &path), quoted ? u"'l.l.l.l.l.l." : u"Parent");
+  }
+}
+
 TEST_F(WordPathTest, InThresholdedPrintSmallLettersAreNotReadOverTallInk) {
   // "wi" and two bars broken by a threshold: the path read the bars "I" and "."; the lattice
   // also holds the cell over both bars, read n. Bars as tall as the i's dot are the "ll" of
