@@ -2,10 +2,10 @@
  * light_regroup.cpp: the stems of light print, and the pieces of thresholded print, grouped again
  * into the letters of a word.
  *
- *   path_regroup_light_stems, path_regroup_broken_letters, path_regroup_thresholded_letters (all
- *   through regroup, with their terms: broken print's, note 7, and thresholded print's, notes 6
- *   and 9), may_spell_word, small_letter_band and rises_above_band (note 10), path_read_band_word
- *   (note 11)
+ *   path_regroup_light_stems, path_regroup_light_word (note 12), path_regroup_broken_letters,
+ *   path_regroup_thresholded_letters (all through regroup, with their terms: broken print's, note
+ *   7, and thresholded print's, notes 6 and 9), may_spell_word, small_letter_band and
+ *   rises_above_band (note 10), path_read_band_word (note 11)
  *
  * Notes
  *  1. Light print at its own size (LINE_MODE_LIGHT) loses the hairlines that join the stems of
@@ -150,6 +150,27 @@
  *     words in any order from 79.40 to 79.60 % (characters 87.51 to 87.52 %); at 150 dpi
  *     characters 73.09 to 73.10 %, at 120 dpi 49.18 to 49.17 %, words as before. At 95 % of the
  *     height 150-dpi pages lost half a point of words ("i" with a mark read as "a").
+ * 12. On the lightest scans a word loses more than the joins of its stems: an o falls into two
+ *     arcs, a c into an arc and its ball, an a into a bowl and a stem, and the pieces of two
+ *     letters read as one ("co" as "m", "la" as "h": "consequence" read "mmsDquenee", "command"
+ *     "emummu1", "available" "ayaihffde"). The runs of note 2 cannot mend such a word: a piece read
+ *     as a capital or a letter outside the stems and bowls ("D", "y", "h") stands fixed between
+ *     them, and the b's and l's the word needs are not among the run's letters. Yet the lattice
+ *     holds the right cells, and read as the word's letters they often cost less than the chosen
+ *     path's readings ("available" 488 against 499, "computer" 137 against 215). A word of light
+ *     print that note 2's search leaves as read is therefore searched once more
+ *     (path_regroup_light_word) over the whole word, as broken print's (note 7), any small letter
+ *     in any cell, only texts that begin a dictionary word searched on (note 9), small letters not
+ *     read over ink rising above their band (note 10), and with a margin below the chosen path's
+ *     cost (line_recognition.cpp note 9): the found text must cost at least 20 less than the
+ *     chosen one (15 for a word of seven letters, and so on, as note 2's margin grows). A text
+ *     more than one code longer than the chosen one is not taken: its extra letters come from
+ *     cells split finer than the ink's letters ("Ism?" read "Issues" for "Issue",
+ *     "spec?y" "specific"). On the 18 magazine scans words went from 95.77 to 95.84 % (466 word
+ *     errors to 458), characters 98.22 to 98.27 %; the heavier scans of the same pages read as
+ *     before. A margin of 0 mended more words but took a dearer reading ("prevdous1y'" for
+ *     "previously'") whose shapes cost its page five points of words; -40 read 95.80 %; any
+ *     length 95.82 %; every cell kept apart from the shape base 95.77 %.
  */
 #include <algorithm>
 #include <cctype>
@@ -392,14 +413,18 @@ struct RegroupTerms {
   bool capital_first;  // note 9: a capital letter may open the word
   bool heights;        // note 10: small letters are not read over ink rising above their band
   bool band_word;      // note 11: a held word within the line's band, read again as band letters
+  int longer_most;     // note 12: codes a found text may hold beyond the chosen text's, -1 any
 };
 
-constexpr RegroupTerms kLightTerms{false, kStemLetters, kRegroupShortest, false, 0, false, false, false};
-constexpr RegroupTerms kBrokenTerms{true, kBrokenLetters, kBrokenShortest, false, 0, false, true, false};
+constexpr RegroupTerms kLightTerms{false, kStemLetters, kRegroupShortest, false, 0, false, false, false, -1};
+constexpr RegroupTerms kBrokenTerms{true, kBrokenLetters, kBrokenShortest, false, 0, false, true, false, -1};
 constexpr RegroupTerms kThresholdedTerms{true, kBrokenLetters, kBrokenShortest, true, kThresholdedPerCell, true, true,
-                                         false};
+                                         false, -1};
 // Note 11: a word within the band, spelled again of band letters only, down to one letter.
-constexpr RegroupTerms kBandTerms{true, kBandLetters, 1, false, 0, false, false, true};
+constexpr RegroupTerms kBandTerms{true, kBandLetters, 1, false, 0, false, false, true, -1};
+// Note 12: a word of light print that its runs of stems could not mend, spelled again over the
+// whole word of any small letters, no more than one code longer than read.
+constexpr RegroupTerms kLightWordTerms{true, kBrokenLetters, kRegroupShortest, true, 0, false, true, false, 1};
 
 // Note 10: the band of the word's small letters, from the cells of its lattice read surely as one
 // letter without ascender or descender: the median top and bottom. False where none reads so.
@@ -579,6 +604,8 @@ int regroup(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int margin,
           for (const uint16_t *x = reading(cell, steps[i].k); *x != 0; ++x) text += static_cast<char16_t>(*x);
       }
       if (text == chosen || capital_after_small(text)) continue;
+      // Note 12: a text much longer than the chosen one adds letters the ink does not hold.
+      if (terms.longer_most >= 0 && text.size() > chosen.size() + static_cast<size_t>(terms.longer_most)) continue;
       // Note 2: a grouping of its own, not the path's cells read otherwise.
       if (std::all_of(steps.begin(), steps.end(), [&](const Step &st) {
             return on_path[position(cell_at(cells, st.cell)->left_cut)] == st.cell;
@@ -689,6 +716,10 @@ int regroup(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int margin,
 
 extern "C" int path_regroup_light_stems(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int margin) {
   return regroup(lexicon, cuts, cells, margin, kLightTerms);
+}
+
+extern "C" int path_regroup_light_word(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int margin) {
+  return regroup(lexicon, cuts, cells, margin, kLightWordTerms);
 }
 
 extern "C" int path_regroup_broken_letters(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int margin) {

@@ -99,7 +99,9 @@
  *     classification gave, and the text read is the same as without the store. The store keeps at
  *     most kMemoMost answers (about 15 MB); past that, images are classified without being kept.
  *  9. In light print a word that neither image reads as a dictionary word has its stems grouped
- *     again (path_regroup_light_stems, light_regroup.cpp) once the image it is delivered from is
+ *     again (path_regroup_light_stems, light_regroup.cpp), and where that finds no word, its whole
+ *     word spelled again at a cost at least kLightWordMargin below the chosen path's
+ *     (path_regroup_light_word, light_regroup.cpp note 12), once the image it is delivered from is
  *     chosen, not inside each image's segmentation: a word regrouped from the first image would
  *     not be read from the others, and the cells it then delivers to the shape base changed the
  *     page's other words (the light scans' words 91.92 % so, against 92.17 % with the same
@@ -310,6 +312,9 @@ bool worth_reading_again(const std::u16string &text) {
 
 // Note 9: how much more the readings of a word regrouped from light print's stems may cost.
 constexpr int kLightRegroupMargin = 60;
+// Note 9: and the margin of its whole word spelled again (light_regroup.cpp note 12), below the
+// chosen path's cost.
+constexpr int kLightWordMargin = -20;
 // Note 9: how much more the readings of a word of thresholded print regrouped may cost (its
 // pieces read as bars and marks at scores near 0, its whole letters 50 to 150 behind).
 constexpr int kBrokenRegroupMargin = 200;
@@ -620,9 +625,14 @@ int line_run_two(const MemCallbacks *mem, CharCallback callback, void *callback_
       }
     }
     // Note 9: light print's word that no image read as a dictionary word, its stems grouped again.
-    if (code == 0 && lexicon != nullptr && (taken_settings->flags & LINE_MODE_LIGHT) != 0 &&
-        path_regroup_light_stems(lexicon, taken->cuts, taken->cells, kLightRegroupMargin) < 0)
-      code = LR_ERR_SEGMENT;
+    // A word its stems left as read is spelled again over the whole word, where its letters cost
+    // clearly less than the chosen path's.
+    if (code == 0 && lexicon != nullptr && (taken_settings->flags & LINE_MODE_LIGHT) != 0) {
+      const int regrouped = path_regroup_light_stems(lexicon, taken->cuts, taken->cells, kLightRegroupMargin);
+      if (regrouped < 0 || (regrouped == 0 && path_regroup_light_word(lexicon, taken->cuts, taken->cells,
+                                                                      kLightWordMargin) < 0))
+        code = LR_ERR_SEGMENT;
+    }
     // Note 9: so is a word of thresholded print, or of broken print, its letters grouped again
     // over the whole word.
     if (code == 0 && lexicon != nullptr && (taken_settings->flags & LINE_MODE_THRESHOLDED) != 0 &&

@@ -99,6 +99,12 @@ int line_weighs_stems(int flags);
  * not, -1 for NULL arguments or a failed look-up. */
 int path_regroup_light_stems(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int margin);
 
+/* Light print (light_regroup.cpp note 12): as path_regroup_light_stems, but over the whole word,
+ * its cells read as any small letter not rising above the band of the word's small letters, texts
+ * searched on only while they begin a dictionary word, and none taken that is more than one code
+ * longer than the chosen text. A negative margin asks for a text cheaper than the chosen path. */
+int path_regroup_light_word(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int margin);
+
 /* Broken print (light_regroup.cpp note 7): as path_regroup_light_stems, but over the whole word,
  * its cells read as any small letter, and with cores of three letters or more asked about. */
 int path_regroup_broken_letters(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int margin);

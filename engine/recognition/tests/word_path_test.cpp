@@ -897,6 +897,54 @@ TEST_F(WordPathTest, InLightPrintAWordsStemsAreGroupedAgainIntoADictionaryWord) 
   EXPECT_EQ(path_regroup_light_stems(nullptr, l.cuts, l.cells, 60), -1);
 }
 
+TEST_F(WordPathTest, InLightPrintAWordItsStemsCannotMendIsSpelledAgainWhole) {
+  // "cold" of light print: the c and the o's arcs read "m", the l "D" (a capital, no stem, fixed
+  // between the runs of stems), the d's bowl and stem "h". The lattice holds the c, the o, the l
+  // and the d behind them; the stems' search keeps the "D" and spells "coDd", no word.
+  struct Case {
+    const char *what;
+    int d;                           // the score of the d over the last two pieces
+    bool split;                      // the last two pieces read "i" and "d" apart as well
+    std::vector<std::u16string> words;
+    int answer;
+    std::u16string delivered;
+  };
+  const Case cases[] = {
+      {"a word costing clearly less than the chosen path is taken", 35, false, {u"cold"}, 1, u"cold"},
+      {"one costing less by less than the margin is not", 45, false, {u"cold"}, 0, u"mDh"},
+      {"a word no dictionary holds stays as read", 35, false, {u"colt"}, 0, u"mDh"},
+      {"a text two codes longer than the chosen one is not taken", 35, true, {u"colid"}, 0, u"mDh"},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    FakeLexicon::words().clear();
+    for (const auto &w : k.words) FakeLexicon::words()[w] = 100;
+    for (const bool whole : {false, true}) {
+      Lattice l(mem_, 30);
+      const auto c = l.add_cuts({0, 10, 20, 30, 40, 50});
+      l.add_cell(c[0], c[1], {{u"c", 0}, {u"(", 0}});
+      l.add_cell(c[1], c[2], {{u"o", 5}, {u"0", 5}});
+      l.add_cell(c[0], c[2], {{u"m", 40}});
+      l.add_cell(c[2], c[3], {{u"D", 10}, {u"l", 20}});
+      l.add_cell(c[3], c[5], {{u"h", 30}, {u"d", k.d}});
+      if (k.split) {
+        l.add_cell(c[3], c[4], {{u"i", 0}});
+        l.add_cell(c[4], c[5], {{u"d", 0}});
+      }
+      l.cut(c[0])->path_next = static_cast<int16_t>(c[2]);
+      l.cut(c[2])->path_next = static_cast<int16_t>(c[3]);
+      l.cut(c[3])->path_next = static_cast<int16_t>(c[5]);
+      const int answer = whole ? path_regroup_light_word(lexicon(), l.cuts, l.cells, -20)
+                               : path_regroup_light_stems(lexicon(), l.cuts, l.cells, 60);
+      EXPECT_EQ(answer, whole ? k.answer : 0);
+      std::vector<int> path;
+      EXPECT_EQ(chosen_text(l, &path), whole ? k.delivered : u"mDh");
+    }
+  }
+  Lattice l(mem_, 10);
+  EXPECT_EQ(path_regroup_light_word(nullptr, l.cuts, l.cells, -20), -1);
+}
+
 TEST_F(WordPathTest, InLightPrintABrokenNClosingAWordIsRegrouped) {
   // "sion" of light print whose n lost its arch: its left stem, the serif on top, reads a T and a
   // backslash alike, its right stem a backslash; the lattice holds the n over both behind them.
