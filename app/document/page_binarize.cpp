@@ -43,7 +43,8 @@
  *     converted once as it is and measured: when the median height of its line bands (the runs
  *     of inked rows in 16 narrow strips, about a tenth of the resolution for 10-point print;
  *     a band with a row inked across 3/4 of its strip holds a rule, a table's or a tint's
- *     edge, and is no line) is under 20 pixels, it is enlarged to bands of about 30 pixels and
+ *     edge, and a band of dots no wider than it is high holds leaders; neither is a line) is
+ *     under 20 pixels, it is enlarged to bands of about 30 pixels and
  *     given the resolution that its bands tell (10 dpi per pixel of band). The enlarged bitmap
  *     (with the resolution times the factor) replaces the page's bitmap as a straightened one
  *     does, so that the page, its zones and its saved image keep one size; the engine is told
@@ -456,15 +457,39 @@ unsigned char *convert_grey(PageRecord &page, int32_t n, int32_t smoothing, int3
   return out;
 }
 
+/* Whether the inked columns of a band `high` rows high (`mask`, `bytes` bytes, leftmost pixel in
+ * the most significant bit) are a row of dots: three runs or more, gaps of up to a quarter of the
+ * band's height between ink counted as ink, none of them wider than the band is high (a stop is
+ * about as wide as it is high; a word, its letters' gaps closed, and a page number of two figures
+ * beside the last dots are wider than their line is high). */
+bool dotted_band(const unsigned char *mask, int32_t bytes, int32_t high) {
+  const int32_t bridge = high / 4;
+  int32_t runs = 0, start = -1, last = -1;
+  for (int32_t x = 0; x < 8 * bytes; ++x) {
+    if ((mask[x / 8] & (0x80u >> (x % 8))) == 0) continue;
+    if (start < 0 || x - last - 1 > bridge) {
+      start = x;
+      ++runs;
+    }
+    last = x;
+    if (last - start + 1 > high) return false;
+  }
+  return runs >= 3;
+}
+
 /* Median height of the bands of inked rows in narrow strips of a converted page: about the height
  * of a line of print (ascenders to descenders) where the page holds text. 0 when too few bands
  * were seen to tell. A band that has a row inked across kRuleRow % of the strip or more holds a
  * rule (a table's rules between its rows, the edge of a tinted row), whose height is its
- * thickness and its slant, not a line's: it is not counted. */
+ * thickness and its slant, not a line's: it is not counted. Nor is a row of dots (dotted_band):
+ * the leaders of a table of contents or an index, whose bands are a full stop high. Counted, the
+ * leaders of a contents page at 180 dpi set its bands' median at 5 pixels, and the page was read
+ * four times larger, as if at 50 dpi. */
 int32_t median_line_band(const unsigned char *rows, int32_t width, int32_t height) {
   const int32_t row_bytes = bilevel_row_bytes(width);
   const int32_t strip_bytes = std::max<int32_t>(4, row_bytes / 16);
   std::vector<int32_t> bands;
+  std::vector<unsigned char> columns(static_cast<size_t>(strip_bytes));  // the band's inked columns
   for (int32_t s0 = 0; s0 < row_bytes; s0 += strip_bytes) {
     const int32_t s1 = std::min(row_bytes, s0 + strip_bytes);
     const int32_t rule_ink = kRuleRow * 8 * (s1 - s0) / 100;
@@ -474,14 +499,19 @@ int32_t median_line_band(const unsigned char *rows, int32_t width, int32_t heigh
       int32_t ink = 0;
       if (y < height) {
         const unsigned char *row = rows + static_cast<size_t>(y) * row_bytes;
-        for (int32_t i = s0; i < s1; ++i) ink += __builtin_popcount(row[i]);
+        for (int32_t i = s0; i < s1; ++i) {
+          ink += __builtin_popcount(row[i]);
+          columns[static_cast<size_t>(i - s0)] |= row[i];
+        }
       }
       if (ink > 0) {
         ++run;
         rule = rule || ink >= rule_ink;
         continue;
       }
-      if (run >= 3 && run <= kLongestBand && !rule) bands.push_back(run);
+      if (run >= 3 && run <= kLongestBand && !rule && !dotted_band(columns.data(), s1 - s0, run))
+        bands.push_back(run);
+      if (run > 0) std::fill(columns.begin(), columns.end(), 0);
       run = 0;
       rule = false;
     }

@@ -1,6 +1,7 @@
 // Binarisation and straightening of the current page: the converter's parameters by resolution
 // and camera option (and their effect), small print enlarged before conversion and kept whole,
-// the enlarged values against the cubic convolution computed from its definition,
+// pages told by their lines (not by the rules or leader dots between them), the enlarged values
+// against the cubic convolution computed from its definition,
 // a screen image of print read after enlargement, print on coloured bars made black on white
 // (without the dark ends of a blue row),
 // striped and lightly ruled rows without dashes, the rules along coloured rows cleared, worn
@@ -283,6 +284,47 @@ TEST_F(PageBinarizeTest, RulesAcrossAPageDoNotMakeItSmallPrint) {
     page().requested_resolution = 300;
     ASSERT_EQ(page_binarize(document_state().page_list.current_page, 0, -1), 0) << c.em;
     EXPECT_EQ(raster_width(document_state().working_raster), width * c.factor) << c.em << (c.ruled ? " ruled" : "");
+  }
+}
+
+// A contents page without a resolution, each entry led to its page number by a row of dots, is
+// told by its lines of print, not by its dots: print of ordinary size stays at its own size, and
+// small print led the same way is still enlarged as much as without its leaders. Counted as lines,
+// the dots' bands, a full stop high, outnumbered the lines' and the page was read four times larger.
+TEST_F(PageBinarizeTest, LeaderDotsDoNotMakeAPageSmallPrint) {
+  add_page();
+  const char *const entries[] = {"Basic code", "Running line numbers", "Pagewise numbers", "Two columns"};
+  const struct {
+    int em;
+    bool leaders;
+    int factor;
+  } cases[] = {{28, false, 1}, {28, true, 1}, {13, false, 3}, {13, true, 3}};
+  for (const auto &c : cases) {
+    const int width = 1400, height = c.em * 30, pitch = 3 * c.em / 2;
+    quillora_test::BilevelImage big(4 * width, 4 * height, 600);
+    quillora_test::TextRenderer r(quillora_test::font_file(), 4 * c.em);
+    for (int k = 0; pitch * (k + 1) < height; ++k) {
+      const int baseline = 4 * pitch * (k + 1);
+      r.draw(big, 32, baseline, entries[k % 4]);
+      r.draw(big, 4 * (width - 3 * c.em), baseline, std::to_string(20 + 3 * k));
+      if (!c.leaders) continue;
+      // TeX's leaders: stops at a fixed pitch of about half an em, each in its own cell.
+      for (int x = 4 * 16 * c.em; x < 4 * (width - 5 * c.em); x += 2 * c.em) r.draw(big, x, baseline, ".");
+    }
+    std::vector<uint8_t> grey(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        int black = 0;
+        for (int dy = 0; dy < 4; ++dy)
+          for (int dx = 0; dx < 4; ++dx) black += big.pixel(4 * x + dx, 4 * y + dy) ? 1 : 0;
+        grey[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(255 - black * 255 / 16);
+      }
+    }
+    set_grey_bitmap(grey, width, height, 24, 0);
+    page().requested_resolution = 300;
+    ASSERT_EQ(page_binarize(document_state().page_list.current_page, 0, -1), 0) << c.em;
+    EXPECT_EQ(raster_width(document_state().working_raster), width * c.factor)
+        << c.em << (c.leaders ? " with leaders" : "");
   }
 }
 
