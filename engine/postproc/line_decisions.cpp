@@ -400,12 +400,11 @@ int line_choose_geometry(PpSession *s, LineRecord *line) {  // note 3
   const int n = geometry_count(s);
   GeometryTrial trial(line);
   int best = 0x7FFF, result = n;
-  int chosen_jitter = 0x7FFF, last_tried = -1;
+  int chosen_jitter = 0x7FFF;
   for (int g = 0; g <= n; ++g) {
     if (r->language == 17 && (posclass_top(s, g, 913) == POSCLASS_NONE || posclass_top(s, g, 945) == POSCLASS_NONE))
       continue;
     if (allowed(s, 305) && posclass_top(s, g, 305) == POSCLASS_NONE) continue;
-    last_tried = g;
     if (!trial.classify(s, g)) continue;
     const int j = trial.jitter(s);
     if (j < best) {
@@ -414,8 +413,9 @@ int line_choose_geometry(PpSession *s, LineRecord *line) {  // note 3
       chosen_jitter = j;
     }
   }
-  // The cells are left decided under the last source tried, as a decision of each would leave them.
-  if (last_tried >= 0) line_decide_cells(s, line, last_tried, 0);
+  // A cell's decision depends on nothing an earlier decision left: decided once under the
+  // source chosen, the cells are as deciding them under every source and then that one leaves them.
+  line_decide_cells(s, line, result, 0);
   line->jitter = chosen_jitter;
   return result;
 }
@@ -567,9 +567,8 @@ void line_decide_all(PpSession *s, LineEntry *entry, LineRecord *line) {
   // 2.
   if ((r->flags & PPF_LEXICON) != 0) line_update_flags(s, entry, line);
   // 3.
-  const int g = line_choose_geometry(s, line);
+  const int g = line_choose_geometry(s, line);  // the cells decided under g
   entry->geometry = static_cast<uint8_t>(g);
-  line_decide_cells(s, line, g, 0);
   int applied = 0;
   line_run_decisions(s, line, g, &applied, 0, 0);
   // 4, 5.
@@ -587,9 +586,8 @@ int line_redecide(PpSession *s, LineEntry *entry, LineRecord *line, int prepare)
   }
   if (prepare != 0) line_prepare(s, entry, line);
   line_update_flags(s, entry, line);
-  const int g = line_choose_geometry(s, line);
+  const int g = line_choose_geometry(s, line);  // the cells decided under g
   entry->geometry = static_cast<uint8_t>(g);
-  line_decide_cells(s, line, g, 0);
   int applied = 0;
   line_run_decisions(s, line, g, &applied, 0, 0);
   line_fix_degree(s, entry, line);

@@ -149,7 +149,8 @@ TEST_F(LineDecisionsTest, GeometryChoice) {
 }
 
 // The line decided under every source in turn, the one whose class steps miss the measured steps
-// least kept (the lower index on a tie): what line_choose_geometry answers and leaves.
+// least kept (the lower index on a tie), and the line decided again under it: what
+// line_choose_geometry answers and leaves.
 int choice_by_deciding(PpSession *s, LineRecord *line) {
   const PpSessionRecord *r = s->record;
   line_measure(s, line);
@@ -164,6 +165,7 @@ int choice_by_deciding(PpSession *s, LineRecord *line) {
     if (j < best) best = j, result = g, chosen = j;
   }
   line->jitter = chosen;
+  line_decide_cells(s, line, result, 0);
   return result;
 }
 
