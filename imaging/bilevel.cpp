@@ -10,9 +10,11 @@
  *     is measured), the bits before the position are masked off, and the count of leading zero
  *     bits gives the run's end. A byte without a change continues with the next; long uniform
  *     stretches are skipped eight bytes at a time. Only bytes of the span are read.
- *  2. bitmap_copy_rows tests a whole byte at once: the three rows around it are read as 24-bit
- *     windows (the byte with the last pixel of the byte before and the first of the byte after),
- *     and a pixel keeps its ink when the OR of its eight shifted neighbours is set.
+ *  2. bitmap_copy_rows tests eight bytes at once: the three rows around them are read as 64-bit
+ *     words (leftmost pixel in the top bit) with the last pixel of the byte before and the first
+ *     of the byte after shifted in, and a pixel keeps its ink when the OR of its eight shifted
+ *     neighbours is set; eight white bytes are written white without the test. The bytes left
+ *     over at a row's end are tested one at a time in the same way, through 24-bit windows.
  */
 #include "imaging/bilevel.h"
 
@@ -28,6 +30,18 @@ inline uint64_t load_be64(const unsigned char *p) {
   uint64_t v;
   std::memcpy(&v, p, sizeof v);
   return __builtin_bswap64(v);
+}
+
+inline void store_be64(unsigned char *p, uint64_t v) {
+  v = __builtin_bswap64(v);
+  std::memcpy(p, &v, sizeof v);
+}
+
+/* The 64 pixels of `row` from byte j with each one's left and right neighbour ORed in; the
+ * bytes j - 1 and j + 8 give the neighbours of the ends (note 2). */
+inline uint64_t spread_row(const unsigned char *row, size_t j) {
+  const uint64_t x = load_be64(row + j);
+  return x | (x >> 1) | (uint64_t{row[j - 1] & 1u} << 63) | (x << 1) | (row[j + 8] >> 7);
 }
 
 /* Position of the first pixel in [pos, end) whose colour is not `colour`, or end (note 1). */
@@ -156,7 +170,17 @@ int bitmap_copy_rows(const unsigned char *src, int rows, int width, int stride, 
     unsigned char *out = dst + r * s;
     out[0] = mid[0];
     out[s - 1] = mid[s - 1];
-    for (size_t j = 1; j + 1 < s; ++j) {
+    size_t j = 1;
+    for (; j + 9 <= s; j += 8) {  // bytes j .. j + 7, with byte j + 8 inside the row (note 2)
+      const uint64_t m = load_be64(mid + j);
+      if (m == 0) {
+        std::memset(out + j, 0, 8);
+        continue;
+      }
+      const uint64_t beside = (m >> 1) | (uint64_t{mid[j - 1] & 1u} << 63) | (m << 1) | (mid[j + 8] >> 7);
+      store_be64(out + j, m & (spread_row(up, j) | spread_row(dn, j) | beside));
+    }
+    for (; j + 1 < s; ++j) {
       const unsigned v = mid[j];
       if (v == 0) {
         out[j] = 0;

@@ -48,6 +48,7 @@
 #include "imaging/binarize.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -219,33 +220,50 @@ __attribute__((target_clones("avx2", "default"))) void row_stats(const unsigned 
   for (x = 0; x < w; ++x) flag[x] = static_cast<unsigned char>(rmax[x] - rmin[x] >= contrast);
   flag[0] = 0;
   flag[w - 1] = 0;
+  // The edge pixels among the candidates, every pixel tested in one plain loop that the compiler
+  // turns into vector instructions: the sums of three pixels and their differences lie within
+  // +-765, and edge3 within 765, so 16 bits hold them.
+  unsigned char *edge = vmin;  // vmin is not needed once rmin is made
+  const int16_t edge3_16 = static_cast<int16_t>(edge3);
+  auto abs16 = [](int16_t v) { return static_cast<int16_t>(v < 0 ? -v : v); };
   for (x = 1; x < w - 1; ++x) {
-    if ((x & 7) == 0 && x + 8 <= w) {
-      uint64_t eight;
-      std::memcpy(&eight, flag + x, sizeof eight);
-      if (eight == 0) {
-        x += 7;  // none of the next eight pixels is a candidate
-        continue;
-      }
-    }
-    if (!flag[x]) continue;
-    const int mn = rmin[x];
-    const int mx = rmax[x];
-    const int nw = up[x - 1], n = up[x], ne = up[x + 1];
-    const int we = cur[x - 1], e = cur[x + 1];
-    const int sw = dn[x - 1], s = dn[x], se = dn[x + 1];
-    const bool edge = iabs((ne + e + se) - (nw + we + sw)) >= edge3 ||
-                      iabs((sw + s + se) - (nw + n + ne)) >= edge3 ||
-                      iabs((e + s + se) - (nw + we + n)) >= edge3 ||
-                      iabs((n + ne + e) - (we + sw + s)) >= edge3;
-    if (!edge) continue;
-    TileStats &t = tiles[x >> 2];
+    const int16_t nw = up[x - 1], n = up[x], ne = up[x + 1];
+    const int16_t we = cur[x - 1], e = cur[x + 1];
+    const int16_t sw = dn[x - 1], s = dn[x], se = dn[x + 1];
+    const int16_t across = static_cast<int16_t>((ne + e + se) - (nw + we + sw));
+    const int16_t down = static_cast<int16_t>((sw + s + se) - (nw + n + ne));
+    const int16_t falling = static_cast<int16_t>((e + s + se) - (nw + we + n));
+    const int16_t rising = static_cast<int16_t>((n + ne + e) - (we + sw + s));
+    const bool steep = (abs16(across) >= edge3_16) | (abs16(down) >= edge3_16) | (abs16(falling) >= edge3_16) |
+                       (abs16(rising) >= edge3_16);
+    edge[x] = static_cast<unsigned char>(flag[x] & static_cast<unsigned char>(steep));
+  }
+  auto take = [&](int at) {
+    const int mn = rmin[at];
+    const int mx = rmax[at];
+    TileStats &t = tiles[at >> 2];
     t.sum_min += mn;
     t.sum_max += mx;
     t.sq_min += mn * mn;
     t.sq_max += mx * mx;
     ++t.edges;
+  };
+  x = 1;
+  for (; x < w - 1 && (x & 7) != 0; ++x)
+    if (edge[x]) take(x);
+  // Eight flags (each byte 0 or 1) at a time: the edge pixels among them found by their set bits.
+  for (; x + 8 <= w - 1; x += 8) {
+    uint64_t eight;
+    std::memcpy(&eight, edge + x, sizeof eight);
+    if constexpr (std::endian::native == std::endian::little) {
+      for (; eight != 0; eight &= eight - 1) take(x + (std::countr_zero(eight) >> 3));
+    } else {
+      for (int k = 0; eight != 0 && k < 8; ++k)
+        if (edge[x + k]) take(x + k);
+    }
   }
+  for (; x < w - 1; ++x)
+    if (edge[x]) take(x);
 }
 
 /* Thresholds of tile row `tr` (columns 1 .. tw - 2) from three tile rows of statistics (note 3). */

@@ -755,6 +755,7 @@ std::vector<PhotoBox> find_photographs(const Bitmap &b, const uint8_t *grey, con
   for (int32_t v = 128; v < 256; ++v)
     if (levels[v] > levels[paper_level]) paper_level = v;
   const int32_t paper = paper_level * 4 / 5;
+  const uint8_t paper_byte = static_cast<uint8_t>(paper);  // 102 to 204
   auto at = [&](int32_t x, int32_t y) { return grey[static_cast<size_t>(y) * b.width + x]; };
   // Tiles: no paper (1) or paper (0), and the grey histograms of those that are no paper.
   std::vector<uint8_t> tile(static_cast<size_t>(tw) * th, 0);
@@ -771,8 +772,15 @@ std::vector<PhotoBox> find_photographs(const Bitmap &b, const uint8_t *grey, con
       const uint8_t *row = &grey[static_cast<size_t>(y) * b.width];
       for (int32_t tx = 0; tx < tw; ++tx) {
         const uint8_t *p = row + static_cast<size_t>(tx) * side;
+        // Counted in a byte, up to 255 pixels at a time, so that the compares and the count run
+        // as vector instructions on a byte a pixel.
         int32_t n = 0;
-        for (int32_t k = 0; k < side; ++k) n += p[k] >= paper ? 1 : 0;  // a loop of vector compares
+        for (int32_t k0 = 0; k0 < side; k0 += 255) {
+          const int32_t k1 = std::min(side, k0 + 255);
+          uint8_t count = 0;
+          for (int32_t k = k0; k < k1; ++k) count = static_cast<uint8_t>(count + (p[k] >= paper_byte ? 1 : 0));
+          n += count;
+        }
         light[static_cast<size_t>(tx)] += n;
       }
     }

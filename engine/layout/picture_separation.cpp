@@ -33,6 +33,10 @@
  *     every member touching O and would go into the picture with its text. A block of at least
  *     CAPTION_MIN_MEMBERS members that overlaps no picture's box is kept: a label inside a chart
  *     overlaps the chart's box, and a word or two beside a picture stays a piece of it.
+ *  9. The filters change only the rows of the area's rectangle. Through steps 2 to 6, outside
+ *     those rows P and U hold the reduced image as it came and W a part of it, so combining
+ *     there changes neither P nor U; those steps combine and copy the area's rows alone, and W's
+ *     other rows, read by no later step before it is cleared, keep the reduced image's pixels.
  */
 #include <algorithm>
 #include <cstring>
@@ -96,6 +100,20 @@ class PicturePass {
     bitmap_and(dst->rows, src->rows, dst->height, dst->stride);
   }
   void copy_into(ImageRecord *dst, const ImageRecord *src) { std::memcpy(dst->rows, src->rows, image_bytes(src)); }
+  // The same within the rectangle's rows only (note 9).
+  void rows_or(ImageRecord *dst, const ImageRecord *src) {
+    if (r_.y1 > r_.y0) bitmap_or(row_at(dst), row_at(src), r_.y1 - r_.y0, dst->stride);
+  }
+  void rows_and(ImageRecord *dst, const ImageRecord *src) {
+    if (r_.y1 > r_.y0) bitmap_and(row_at(dst), row_at(src), r_.y1 - r_.y0, dst->stride);
+  }
+  void rows_copy(ImageRecord *dst, const ImageRecord *src) {
+    if (r_.y1 > r_.y0)
+      std::memcpy(row_at(dst), row_at(src), static_cast<size_t>(r_.y1 - r_.y0) * static_cast<size_t>(src->stride));
+  }
+  unsigned char *row_at(const ImageRecord *img) const {
+    return img->rows + static_cast<size_t>(r_.y0) * static_cast<size_t>(img->stride);
+  }
 
   // Summed pixels of the block's members that have black of `img` inside their reduced box.
   int64_t covered(const RecordPool *blocks, int b, const RecordPool *components, const ImageRecord *img) const {
@@ -167,7 +185,7 @@ int layout_separate_pictures(const AnalysisContext *context, ImageRecord *reduce
       !pass.filter(erode_columns, 8 / f, u, LAYOUT_ERR_ERODE_COLUMNS)) {
     return -1;
   }
-  pass.combine_or(p, u);
+  pass.rows_or(p, u);
   // 4. Dense regions.
   if (!pass.filter(smear_rows, 256 / f, u, LAYOUT_ERR_SMEAR_ROWS) ||
       !pass.filter(smear_columns, 32 / f, u, LAYOUT_ERR_SMEAR_COLUMNS) ||
@@ -175,10 +193,10 @@ int layout_separate_pictures(const AnalysisContext *context, ImageRecord *reduce
       !pass.filter(smear_rows, 32 / f, w, LAYOUT_ERR_SMEAR_ROWS)) {
     return -1;
   }
-  pass.combine_and(u, w);
+  pass.rows_and(u, w);
   // 5. Growth along the rules (note 3).
   for (int round = 0; round < 4; ++round) {
-    pass.copy_into(w, u);
+    pass.rows_copy(w, u);
     const struct Step {
       RunFilter run;
       int n, code;
@@ -189,9 +207,9 @@ int layout_separate_pictures(const AnalysisContext *context, ImageRecord *reduce
                   {smear_rows, 224 / f, LAYOUT_ERR_SMEAR_ROWS, rule_image_2}};
     for (const Step &step : steps) {
       if (!pass.filter(step.run, step.n, w, step.code)) return -1;
-      pass.combine_and(w, step.rules);
-      pass.combine_or(p, w);
-      pass.combine_or(u, w);
+      pass.rows_and(w, step.rules);
+      pass.rows_or(p, w);
+      pass.rows_or(u, w);
     }
   }
   // 6. The regions closed and joined to the content.
@@ -199,7 +217,7 @@ int layout_separate_pictures(const AnalysisContext *context, ImageRecord *reduce
       !pass.filter(smear_columns, 32 / f, u, LAYOUT_ERR_SMEAR_COLUMNS)) {
     return -1;
   }
-  pass.combine_or(u, p);
+  pass.rows_or(u, p);
   // 7. The candidates.
   if (picture_candidates(context, p, u, left, right, top, bottom, &pass.candidates_, &pass.runs_) != 0) {
     return layout_error(PASS_ERR_PICTURE_CANDIDATES);

@@ -104,6 +104,75 @@ int bottom_step_of(const LineRecord *line, int i) {
   return cell_bottom_class(line->cells[i]) - cell_bottom_class(line->cells[i + 1]);
 }
 
+/* A line's cells tried under each source of classes (note 3) without being decided: the codes
+ * cell_decide examines are read once, and for a source only the top and bottom classes it would
+ * give are made, with the class steps and the box jitter that follow from them. A cell holding
+ * a reject is not decided and keeps the classes it has. */
+class GeometryTrial {
+ public:
+  explicit GeometryTrial(LineRecord *line) : line_(line), cells_(cells_of(line)) {
+    for (int i = 0; i < cells_; ++i) {
+      const LineCell &c = line->cells[i];
+      uint16_t *codes = codes_[i];
+      text_copy(codes, c.text);
+      if (text_is(c.text, {60, 60})) text_set1(codes, 171);
+      else if (text_is(c.text, {62, 62})) text_set1(codes, 187);
+      reject_[i] = text_has(codes, CODE_REJECT);
+      top_[i] = cell_top_class(c);
+      bottom_[i] = cell_bottom_class(c);
+    }
+  }
+
+  // The classes under source g; false when a cell is left without a class.
+  bool classify(PpSession *s, int g) {
+    for (int i = 0; i < cells_; ++i) {
+      if (reject_[i]) {
+        if (top_[i] == POSCLASS_NONE || bottom_[i] == POSCLASS_NONE) return false;
+        continue;
+      }
+      int top = POSCLASS_NONE, bottom = POSCLASS_NONE;
+      for (const uint16_t *x = codes_[i]; *x != 0; ++x) {
+        const int tx = posclass_top(s, g, *x), bx = posclass_bottom(s, g, *x);
+        if (tx == POSCLASS_NONE || bx == POSCLASS_NONE) return false;
+        top = std::min(top, tx);
+        bottom = std::min(bottom, bx);
+      }
+      trial_top_[i] = top & 0xFF;
+      trial_bottom_[i] = bottom & 0xFF;
+      if (trial_top_[i] == POSCLASS_NONE || trial_bottom_[i] == POSCLASS_NONE) return false;
+    }
+    return true;
+  }
+
+  // line_box_jitter of the classes made last, the class steps taken as cell_class_steps does.
+  int jitter(PpSession *s) const {
+    const PpSessionRecord *r = rec_of(s);
+    const int greek_step = r->greek_option != 0 ? param_a(s, 9) : -1;
+    int sum = 0;
+    for (int i = 0; i + 1 < cells_; ++i) {
+      const LineCell &c = line_->cells[i];
+      if (is_separator(c)) continue;
+      int top = top_of(i) - top_of(i + 1);
+      if (greek_step >= 0 && iabs(top) == greek_step) top = 0;
+      const int bottom = bottom_of(i) - bottom_of(i + 1);
+      sum += iabs(c.measured_top_step - static_cast<int16_t>(top)) +
+             iabs(c.measured_bottom_step - static_cast<int16_t>(bottom));
+    }
+    return sum;
+  }
+
+ private:
+  int top_of(int i) const { return reject_[i] ? top_[i] : trial_top_[i]; }
+  int bottom_of(int i) const { return reject_[i] ? bottom_[i] : trial_bottom_[i]; }
+
+  LineRecord *line_;
+  int cells_;
+  uint16_t codes_[PP_LINE_CELLS][PP_CELL_TEXT];
+  bool reject_[PP_LINE_CELLS];
+  int top_[PP_LINE_CELLS], bottom_[PP_LINE_CELLS];
+  int trial_top_[PP_LINE_CELLS], trial_bottom_[PP_LINE_CELLS];
+};
+
 }  // namespace
 
 extern "C" {
@@ -329,20 +398,24 @@ int line_choose_geometry(PpSession *s, LineRecord *line) {  // note 3
   if (line == nullptr || r == nullptr) return 0;
   line_measure(s, line);
   const int n = geometry_count(s);
+  GeometryTrial trial(line);
   int best = 0x7FFF, result = n;
   int chosen_jitter = 0x7FFF;
   for (int g = 0; g <= n; ++g) {
     if (r->language == 17 && (posclass_top(s, g, 913) == POSCLASS_NONE || posclass_top(s, g, 945) == POSCLASS_NONE))
       continue;
     if (allowed(s, 305) && posclass_top(s, g, 305) == POSCLASS_NONE) continue;
-    if (line_decide_cells(s, line, g, 0) != 0) continue;
-    const int j = line_box_jitter(s, line);
+    if (!trial.classify(s, g)) continue;
+    const int j = trial.jitter(s);
     if (j < best) {
       best = j;
       result = g;
       chosen_jitter = j;
     }
   }
+  // A cell's decision depends on nothing an earlier decision left: decided once under the
+  // source chosen, the cells are as deciding them under every source and then that one leaves them.
+  line_decide_cells(s, line, result, 0);
   line->jitter = chosen_jitter;
   return result;
 }
@@ -494,9 +567,8 @@ void line_decide_all(PpSession *s, LineEntry *entry, LineRecord *line) {
   // 2.
   if ((r->flags & PPF_LEXICON) != 0) line_update_flags(s, entry, line);
   // 3.
-  const int g = line_choose_geometry(s, line);
+  const int g = line_choose_geometry(s, line);  // the cells decided under g
   entry->geometry = static_cast<uint8_t>(g);
-  line_decide_cells(s, line, g, 0);
   int applied = 0;
   line_run_decisions(s, line, g, &applied, 0, 0);
   // 4, 5.
@@ -514,9 +586,8 @@ int line_redecide(PpSession *s, LineEntry *entry, LineRecord *line, int prepare)
   }
   if (prepare != 0) line_prepare(s, entry, line);
   line_update_flags(s, entry, line);
-  const int g = line_choose_geometry(s, line);
+  const int g = line_choose_geometry(s, line);  // the cells decided under g
   entry->geometry = static_cast<uint8_t>(g);
-  line_decide_cells(s, line, g, 0);
   int applied = 0;
   line_run_decisions(s, line, g, &applied, 0, 0);
   line_fix_degree(s, entry, line);

@@ -171,6 +171,22 @@ TEST(BitmapCopyRows, DropsIsolatedPixelsOnly) {
   }
 }
 
+// Rows of every stride from the smallest to several words with a tail, every bit a pixel: the
+// bytes tested eight at a time, those at a word's ends (whose neighbours lie in the bytes around
+// it) and the bytes left over at the row's end all come out as the reference has them.
+TEST(BitmapCopyRows, WordsAndTheirEndsAsTheReference) {
+  std::mt19937 rng(29);
+  for (int stride = 3; stride <= 28; ++stride) {
+    for (double density : {0.03, 0.3, 0.75}) {
+      Bitmap r(8 * stride, 5, stride);
+      r.randomize(rng, density);
+      Bitmap o(8 * stride, 5, stride);
+      ASSERT_EQ(bitmap_copy_rows(r.bytes.data(), r.height, r.width, r.stride, o.bytes.data()), 0);
+      ASSERT_EQ(o.bytes, naive_copy(r).bytes) << "stride " << stride << ", density " << density;
+    }
+  }
+}
+
 TEST(BitmapCopyRows, ShortImagesAreCopiedUnchangedWithoutReadingOutside) {
   for (int rows : {1, 2}) {
     // Exactly rows x stride bytes, so a read of a missing neighbour row would be caught.

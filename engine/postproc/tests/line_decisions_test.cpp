@@ -3,6 +3,7 @@
 // misread "O" among small letters into "o" from the heights of the boxes alone.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "engine/postproc/cand.h"
@@ -145,6 +146,93 @@ TEST_F(LineDecisionsTest, GeometryChoice) {
   no_alpha[945] = 255;
   geometry({own, no_alpha});
   EXPECT_EQ(line_choose_geometry(s_, line_.get()), 0);
+}
+
+// The line decided under every source in turn, the one whose class steps miss the measured steps
+// least kept (the lower index on a tie), and the line decided again under it: what
+// line_choose_geometry answers and leaves.
+int choice_by_deciding(PpSession *s, LineRecord *line) {
+  const PpSessionRecord *r = s->record;
+  line_measure(s, line);
+  const int n = r->geometry_count;
+  int best = 0x7FFF, result = n, chosen = 0x7FFF;
+  for (int g = 0; g <= n; ++g) {
+    if (r->language == 17 && (posclass_top(s, g, 913) == POSCLASS_NONE || posclass_top(s, g, 945) == POSCLASS_NONE))
+      continue;
+    if (r->allowed != nullptr && r->allowed[305] != 0 && posclass_top(s, g, 305) == POSCLASS_NONE) continue;
+    if (line_decide_cells(s, line, g, 0) != 0) continue;
+    const int j = line_box_jitter(s, line);
+    if (j < best) best = j, result = g, chosen = j;
+  }
+  line->jitter = chosen;
+  line_decide_cells(s, line, result, 0);
+  return result;
+}
+
+TEST_F(LineDecisionsTest, GeometryChoiceAsDecidingUnderEverySource) {
+  const auto own = own_record();
+  // Records that move some codes' classes by a step or two, and one that lacks "a" and "<<"'s
+  // guillemet.
+  std::vector<std::vector<uint8_t>> records = {own};
+  for (int k = 1; k <= 3; ++k) {
+    auto rec = own;
+    for (int c : std::initializer_list<int>{'o', 'H', 'p', 'g', '.', ',', 'a', 1088}) {
+      for (int side = 0; side < 2; ++side) {
+        uint8_t &v = rec[static_cast<size_t>(side * PP_CODES + c)];
+        if (v != POSCLASS_NONE) v = static_cast<uint8_t>(v + (c + k * (side + 1)) % 3 - 1);
+      }
+    }
+    records.push_back(rec);
+  }
+  auto lacking = own;
+  lacking['a'] = POSCLASS_NONE;
+  lacking[171] = POSCLASS_NONE;
+  records.push_back(lacking);
+  struct Cell {
+    std::u16string text;
+    int entry, top, height;
+  };
+  const std::vector<std::vector<Cell>> lines = {
+      {{u"H", 1, 0, 100}, {u"o", 0, 30, 70}, {u"H", 1, 0, 100}},
+      {{u"p", 0, 30, 90}, {u"a", 2, 30, 70}, {u" ", PP_NO_ENTRY, 0, 128}, {u"g", 0, 28, 94}, {u".", 3, 88, 12}},
+      {{u"<<", 0, 30, 60}, {u"H", 1, 0, 100}, {u"o\x1f", 2, 30, 70}, {u"t", 3, 10, 90}},
+      {{u"р", 0, 30, 90}, {u"o", 0, 30, 70}, {u"o,", 2, 30, 95}},
+      {{u"H", 1, 0, 100}, {u"\x1f", 2, 0, 100}},
+      {},
+  };
+  int lines_run = 0;
+  for (int greek = 0; greek < 2; ++greek) {
+    r()->greek_option = greek;
+    for (size_t count = 1; count <= records.size(); ++count) {
+      geometry({records.begin(), records.begin() + static_cast<std::ptrdiff_t>(count)});
+      for (const auto &cells : lines) {
+        line_->cell_count = 0;
+        for (size_t i = 0; i < cells.size(); ++i)
+          cell(static_cast<int>(i), cells[i].text, cells[i].entry, cells[i].top, cells[i].height);
+        line_->cell_count = static_cast<int32_t>(cells.size());
+        // A reject keeps the classes it had: the capitals' in the third line, none in the fifth.
+        // The other cells start from classes and marks that a decision replaces.
+        for (size_t i = 0; i < cells.size(); ++i) {
+          LineCell &c = line_->cells[i];
+          const bool reject = cells[i].text.find(u'\x1f') != std::u16string::npos;
+          const uint32_t classes = !reject ? (6u << 14) | (6u << 22)
+                                   : cells.size() == 4 ? (3u << 14) | (4u << 22)
+                                                       : (255u << 14) | (255u << 22);
+          c.decision = (c.decision & 0x3FFFu) | classes;
+          if (!reject) c.flags3 |= 0x04u, c.flags |= 0x10u;
+        }
+        line_->cur = 1;
+        auto expected = std::make_unique<LineRecord>(*line_);
+        const int want = choice_by_deciding(s_, expected.get());
+        EXPECT_EQ(line_choose_geometry(s_, line_.get()), want) << lines_run;
+        EXPECT_EQ(line_->jitter, expected->jitter) << lines_run;
+        EXPECT_EQ(std::memcmp(line_.get(), expected.get(), sizeof(LineRecord)), 0)
+            << "the cells left as deciding leaves them, line " << lines_run;
+        ++lines_run;
+      }
+    }
+  }
+  r()->greek_option = 0;
 }
 
 // Under a geometry record a code the record has reads the decision data's top class, and a Latin

@@ -76,8 +76,14 @@ int32_t measure_run(const uint8_t *row, int64_t pos, int64_t end, int colour) {
   // Bits of the first byte before pos count as the run's colour; pos is subtracted below.
   uint8_t v = static_cast<uint8_t>((row[p >> 3] ^ flip) & (0xFFu >> (p & 7)));
   int64_t q = (p & ~int64_t{7});
+  const uint64_t flip_word = colour != 0 ? ~uint64_t{0} : 0;
   while (v == 0) {
     q += 8;
+    // Eight bytes of the run's colour at a time while they lie wholly before `end`.
+    for (uint64_t w; q + 64 <= end; q += 64) {
+      std::memcpy(&w, row + (q >> 3), sizeof w);
+      if ((w ^ flip_word) != 0) break;
+    }
     if (q >= end) return static_cast<int32_t>(end - pos);
     v = static_cast<uint8_t>(row[q >> 3] ^ flip);
   }

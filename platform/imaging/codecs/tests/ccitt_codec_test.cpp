@@ -273,6 +273,11 @@ TEST(RowToRuns, CountsFromTheBitOffsetAndEndsWithoutAnEmptyRun) {
       {"0011100011110000", 0, {2, 3, 3, 4, 4}},
       {"1110011100000001", 3, {2, 3, 7, 1}},
       {"0000000000000000" "1111111111111111" "0", 0, {16, 16, 1}},
+      // Runs over several eight-byte words, from inside a byte, ending inside a word or at one's end.
+      {std::string(150, '0') + std::string(100, '1') + "000", 5, {145, 100, 3}},
+      {std::string(130, '1'), 0, {0, 130}},
+      {std::string(64, '0') + std::string(64, '1') + std::string(64, '0'), 0, {64, 64, 64}},
+      {"1" + std::string(200, '0') + "1", 1, {200, 1}},
   };
   for (const auto &c : cases) {
     std::vector<uint8_t> row = pack_bits(c.pixels);
