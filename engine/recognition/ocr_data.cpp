@@ -725,8 +725,10 @@ bool relock_all(OcrData *set) {
         return false;
       if (t->walk_count >= 0) {
         t->walk = static_cast<WalkNode *>(hblock_relock(t->walk_handle));
-        t->walk_steps = static_cast<uint16_t *>(hblock_relock(t->walk_steps_handle));
-        if (t->walk == nullptr || t->walk_steps == nullptr) return false;
+        // A tree whose masks went into lines keeps no positions in walk order (tree_walk.cpp).
+        t->walk_steps = t->walk_steps_handle != nullptr ? static_cast<uint16_t *>(hblock_relock(t->walk_steps_handle))
+                                                        : nullptr;
+        if (t->walk == nullptr || (t->walk_steps_handle != nullptr && t->walk_steps == nullptr)) return false;
       }
     }
     if ((d->strings = static_cast<GroupStrings *>(hblock_relock(d->strings_handle))) == nullptr) return false;
@@ -742,7 +744,8 @@ bool park_all(OcrData *set) {
     if (d->tree_handle != nullptr) {
       GroupTree *t = d->tree;
       if (t->walk_count >= 0 &&
-          (hblock_unlock(t->walk_steps_handle) != 0 || hblock_unlock(t->walk_handle) != 0))
+          ((t->walk_steps_handle != nullptr && hblock_unlock(t->walk_steps_handle) != 0) ||
+           hblock_unlock(t->walk_handle) != 0))
         return false;
       if (t->in_image == 0 &&
           (hblock_unlock(t->step_first_handle) != 0 || hblock_unlock(t->steps_handle) != 0))

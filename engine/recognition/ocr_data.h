@@ -112,7 +112,8 @@ typedef struct GroupTree {
   uint16_t *steps;
   uint32_t *step_first;    /* node_count + 1 entries */
   /* The enabled nodes in walk order, made by tree_walk_order: walk_count nodes and an end entry,
-   * their positions in that order. walk_count -1: none, the walk follows the links. */
+   * their positions in that order (walk_steps null where the masks are kept as lines: the walk
+   * by costs then follows the links). walk_count -1: none, the walk follows the links. */
   int32_t walk_count;
   WalkNode *walk;
   uint16_t *walk_steps;

@@ -118,8 +118,15 @@
  *     minima and sums (its distances, cutoff, best offset and votes come out the same in any
  *     order), so group_tree_walk_planes_any_order lists the leaves as their families were
  *     counted, with the same scores.
+ * 14. Where the lines take the masks, the packing reads each node's positions where loading put
+ *     them, and the tree keeps no copy of them in walk order: only the walk by costs read it,
+ *     which such a tree takes only when the walk by levels finds memory short (and callers
+ *     that ask for costs), and the walk by links lists the same leaves with the same scores.
+ *     The copy was about a third of what a tree's order kept (two bytes a position, some
+ *     twenty positions a node), made and paged in for each group a page reads.
  */
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 // GCC 12's vector headers build their undefined registers from themselves (`__Y = __Y`), which
@@ -672,11 +679,18 @@ int walk_by_levels_for(GroupTree *tree, const uint64_t *four, const uint64_t *on
   return walk_by_levels<K, kInstruction, kExactCosts, kOrdered>(tree, four, one, budget, results);
 }
 
+// Note 12: a slot's mask as the packing reads it: which of its words are nonzero, as bits of
+// `used` (word w at bit w), and those words in that order; words null where the node names a
+// position twice.
+struct SlotWords {
+  const uint64_t *words;
+  uint32_t used;
+};
+
 // Note 9: the masks of a tree with `vectors` vectors a node packed into lines, in a new walk block
 // that takes the old one's place; `slots` says what each slot holds, and mask(s) answers slot s's
-// mask (8 x vectors words), or null where its node names a position twice. Answers 1 when packed;
-// 0 when the tree keeps its walk block (a family too large, no node naming a position, memory
-// short); -1 for a position named twice.
+// words (SlotWords). Answers 1 when packed; 0 when the tree keeps its walk block (a family too
+// large, no node naming a position, memory short); -1 for a position named twice.
 template <typename SlotMask>
 int pack_masks(GroupTree *t, int vectors, const SlotNode *slots, const SlotMask &mask) {
   const int count = t->walk_count;
@@ -685,7 +699,6 @@ int pack_masks(GroupTree *t, int vectors, const SlotNode *slots, const SlotMask 
   if (root.children > kLineFamily) return 0;
   for (int s = 0; s < count; ++s)
     if (slots[s].children > kLineFamily) return 0;
-  const size_t words = 8 * static_cast<size_t>(vectors);
   // Each family's nonzero words in slot order, kLineWords a line, from a line of its own:
   // `line[f]` is where the family whose first slot is f starts (`count`: the end), `place` each
   // slot's place in its family, `starts` which slots begin a family.
@@ -715,9 +728,9 @@ int pack_masks(GroupTree *t, int vectors, const SlotNode *slots, const SlotMask 
       held = 0;
     }
     line[s] = lines;
-    const uint64_t *m = mask(s);
-    if (m == nullptr) return release(-1);
-    for (size_t w = 0; w < words; ++w) held += m[w] != 0;
+    const SlotWords m = mask(s);
+    if (m.words == nullptr) return release(-1);
+    held += static_cast<uint32_t>(__builtin_popcount(m.used));
   }
   lines += (held + kLineWords - 1) / kLineWords;
   line[count] = lines;
@@ -737,10 +750,11 @@ int pack_masks(GroupTree *t, int vectors, const SlotNode *slots, const SlotMask 
       next = line[s];
       i = kLineWords;
     }
-    const uint64_t *node = mask(s);
-    for (size_t w = 0; w < words; ++w) {
-      const uint64_t m = node[w];
-      if (m == 0) continue;
+    const SlotWords node = mask(s);
+    const uint64_t *word = node.words;
+    for (uint32_t used = node.used; used != 0; used &= used - 1) {
+      const auto w = static_cast<size_t>(__builtin_ctz(used));
+      const uint64_t m = *word++;
       if (i == kLineWords) {
         at = out + 8 * next++;
         i = 0;
@@ -873,8 +887,9 @@ int tree_walk_order(GroupTree *t) {
     const size_t masks_bytes =
         packed || vectors == 0 ? 0 : sizeof(uint64_t) * mask_words * count + extra_bytes(count);
     t->walk = static_cast<WalkNode *>(hblock_alloc(mask_offset(count) + masks_bytes));
-    t->walk_steps = static_cast<uint16_t *>(hblock_alloc(sizeof(uint16_t) * (steps > 0 ? steps : 1)));
-    usable = t->walk != nullptr && t->walk_steps != nullptr;
+    // Note 14: a tree whose masks go into lines keeps no copy of its positions.
+    t->walk_steps = packed ? nullptr : static_cast<uint16_t *>(hblock_alloc(sizeof(uint16_t) * (steps > 0 ? steps : 1)));
+    usable = t->walk != nullptr && (packed || t->walk_steps != nullptr);
   }
   if (usable) {
     uint32_t at = 0;
@@ -882,7 +897,7 @@ int tree_walk_order(GroupTree *t) {
       const int node = order[p];
       const TreeNode &v = t->nodes[node];
       const uint32_t length = t->step_first[node + 1] - t->step_first[node];
-      std::memcpy(t->walk_steps + at, t->steps + t->step_first[node], sizeof(uint16_t) * length);
+      if (t->walk_steps != nullptr) std::memcpy(t->walk_steps + at, t->steps + t->step_first[node], sizeof(uint16_t) * length);
       WalkNode &w = t->walk[p];
       w.first_step = at;
       w.skip = static_cast<uint16_t>(skip[p]);
@@ -899,30 +914,80 @@ int tree_walk_order(GroupTree *t) {
     t->walk_count = count;
     t->walk_mask_vectors = vectors;
     if (packed) {
-      // Note 12: each slot's mask made from its node's positions as the lines take it.
+      // Note 12: each slot's mask made from its node's positions, in walk order (the order the
+      // positions lie in), and kept as its nonzero words for the packing. The bits of one word
+      // are gathered in a register while the positions stay in that word (they mostly run in
+      // order), and only the words met are written: a node costs its positions, not its
+      // 8 x vectors words. A position named twice meets its own bit, in the register or in the
+      // word it is added to.
+      struct Kept {
+        uint32_t first;  // its first word in `pool`, or UINT32_MAX for a position named twice
+        uint32_t used;
+      };
       auto *slots = static_cast<SlotNode *>(hblock_alloc_uncleared(extra_bytes(count)));
-      auto *node_of = static_cast<int32_t *>(hblock_alloc_uncleared(sizeof(int32_t) * static_cast<size_t>(count)));
+      auto *kept = static_cast<Kept *>(hblock_alloc_uncleared(sizeof(Kept) * static_cast<size_t>(count)));
+      // A node keeps at most one word for each of its positions.
+      auto *pool = static_cast<uint64_t *>(hblock_alloc_uncleared(sizeof(uint64_t) * (steps > 0 ? steps : 1)));
       int answer = 0;
-      if (slots != nullptr && node_of != nullptr) {
+      if (slots != nullptr && kept != nullptr && pool != nullptr) {
+        uint64_t mask[8 * 4];
+        uint32_t taken = 0;
         for (int p = 0; p < count; ++p) {
           const WalkNode &w = t->walk[p];
           slots[w.slot] = SlotNode{w.leaf, w.family, w.children};
-          node_of[w.slot] = p;
+          const int node = order[p];
+          const uint16_t *at = t->steps + t->step_first[node], *end = t->steps + t->step_first[node + 1];
+          uint32_t used = 0;
+          unsigned word = 0;
+          uint64_t bits = 0;
+          bool twice = false;
+          auto put = [&] {
+            if (bits == 0) return;
+            const uint32_t flag = 1u << word;
+            if ((used & flag) != 0) {
+              twice |= (mask[word] & bits) != 0;
+              mask[word] |= bits;
+            } else {
+              mask[word] = bits;
+            }
+            used |= flag;
+          };
+          for (; at < end; ++at) {
+            const unsigned q = *at;
+            if (q >> 6 != word) {
+              put();
+              word = q >> 6;
+              bits = 0;
+            }
+            const uint64_t bit = 1ull << (63 - (q & 63));
+            twice |= (bits & bit) != 0;
+            bits |= bit;
+          }
+          put();
+          kept[w.slot] = Kept{twice ? UINT32_MAX : taken, used};
+          for (uint32_t u = used; u != 0; u &= u - 1) pool[taken++] = mask[__builtin_ctz(u)];
         }
-        uint64_t mask[8 * 4];
-        answer = pack_masks(t, vectors, slots, [&](int slot) -> const uint64_t * {
-          std::memset(mask, 0, sizeof(uint64_t) * mask_words);
-          const WalkNode *w = t->walk + node_of[slot];
-          for (uint32_t k = w[0].first_step; k < w[1].first_step; ++k)
-            if (!mask_set(mask, t->walk_steps[k])) return nullptr;
-          return mask;
+        answer = pack_masks(t, vectors, slots, [&](int slot) {
+          const Kept k = kept[slot];
+          return SlotWords{k.first == UINT32_MAX ? nullptr : pool + k.first, k.used};
         });
       }
       hblock_free(slots);
-      hblock_free(node_of);
+      hblock_free(kept);
+      hblock_free(pool);
       // A position named twice, no position at all, or memory short: the walk goes by costs,
-      // which lists the same leaves with the same scores.
-      if (answer != 1) t->walk_mask_vectors = 0;
+      // which lists the same leaves with the same scores, and reads the positions in walk order
+      // (without room for them, by links).
+      if (answer != 1) {
+        t->walk_mask_vectors = 0;
+        t->walk_steps = static_cast<uint16_t *>(hblock_alloc_uncleared(sizeof(uint16_t) * (steps > 0 ? steps : 1)));
+        if (t->walk_steps == nullptr) drop_order(t);
+        for (int p = 0; t->walk_steps != nullptr && p < count; ++p) {
+          const int node = order[p];
+          std::memcpy(t->walk_steps + t->walk[p].first_step, t->steps + t->step_first[node],
+                      sizeof(uint16_t) * (t->step_first[node + 1] - t->step_first[node]));
+        }
+      }
     } else if (vectors > 0) {
       SlotNode *slots = slot_nodes(t, vectors);
       for (int p = 0; p < count; ++p) {
@@ -958,7 +1023,8 @@ int group_tree_walk(GroupTree *tree, const int32_t *costs, int budget, int32_t *
     while (p < end && c >= 0) c -= costs[*p++];
     return c;
   };
-  if (tree->walk_count >= 0) {
+  // Note 14: a tree whose positions are kept only as lines is walked by links here.
+  if (tree->walk_count >= 0 && tree->walk_steps != nullptr) {
     const WalkNode *walk = tree->walk;
     const uint16_t *steps = tree->walk_steps;
     return walk_in_order(tree, budget, results, [&](int p, int left) {

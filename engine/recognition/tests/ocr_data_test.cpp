@@ -551,8 +551,8 @@ TEST_F(OcrDataTest, TreeWalkPrunesByBudget) {
 TEST_F(OcrDataTest, TreeWalkByPlanesCountsEachPositionOnce) {
   // The worked example walked with planes: position 83 (row 3, column 11) meets a solid pair
   // of paper (cost 1), 1091 (row 15, column 11 of the ink half) the solid inside of ink (cost 4).
-  // Where a program names a position twice, the cost walk counts it twice and the planes walk
-  // leaves the tree to it.
+  // Where a program names a position twice, one after the other or with another word's position
+  // between them, the cost walk counts it twice and the planes walk leaves the tree to it.
   std::vector<uint32_t> planes(4 * 30, 0);
   planes[3 * 30 + 3] = 0x80000000u >> 11;  // pairs plane
   planes[15] = planes[2 * 30 + 15] = 0x80000000u >> 11;  // ink, solid plane
@@ -561,14 +561,19 @@ TEST_F(OcrDataTest, TreeWalkByPlanesCountsEachPositionOnce) {
   ASSERT_EQ(costs[83], 1);
   ASSERT_EQ(costs[1091], 4);
   const bool wide = wide_vectors();
-  for (bool twice : {false, true}) {
+  // Node 5's program {83, 84, 1174} as it stands, as {83, 83, 84, 1174}, and as
+  // {83, 200, 83, 84, 1174} (200 costs nothing: row 8, column 8 of the paper half).
+  const struct {
+    size_t at;
+    std::vector<uint8_t> bytes;
+  } forms[] = {{14, {}}, {14, {0x53}}, {15, {0xC8, 0x53}}};
+  for (const auto &form : forms) {
+    const bool twice = !form.bytes.empty();
     Container c = worked_example();
-    if (twice) {  // node 5 names 83 twice: its program {83, 84, 1174} becomes {83, 83, 84, 1174}
-      auto &program = c.sections[0].trees[0].program;
-      program.insert(program.begin() + 14, 0x53);
-      for (auto &node : c.sections[0].trees[0].nodes)
-        if (node.offset > 14) ++node.offset;
-    }
+    auto &program = c.sections[0].trees[0].program;
+    program.insert(program.begin() + static_cast<long>(form.at), form.bytes.begin(), form.bytes.end());
+    for (auto &node : c.sections[0].trees[0].nodes)
+      if (node.offset > 14) node.offset += static_cast<uint32_t>(form.bytes.size());
     OcrData *set = ocrtest::load(c);
     ASSERT_NE(set, nullptr);
     ocrdata_lock(set);
