@@ -3,8 +3,8 @@
  * into the letters of a word.
  *
  *   path_regroup_light_stems, path_regroup_broken_letters, path_regroup_thresholded_letters (all
- *   through regroup, with their terms: broken print's, note 7, and thresholded print's, notes 6
- *   and 9), may_spell_word, small_letter_band and rises_above_band (note 10), path_read_band_word
+ *   through regroup, with their terms: broken print's, note 7, and thresholded print's, notes 6,
+ *   9 and 12), may_spell_word, small_letter_band and rises_above_band (note 10), path_read_band_word
  *   (note 11)
  *
  * Notes
@@ -58,7 +58,7 @@
  *     scores near 0 ("the" read "!'.e", "caption" "avtu\u00F81") while the cells over whole letters
  *     read them 50 to 150 points behind. Such a word is searched as light print's is, on wider terms
  *     (kThresholdedTerms): its whole path is one run, whatever its cells read; a cell may read as any
- *     small letter (kBrokenLetters); a core of three letters is asked about (kBrokenShortest); and
+ *     small letter (kBrokenLetters); a core of three letters is asked about (two, note 12); and
  *     the margin is wider (line_recognition.cpp note 9). On the ten thresholded pages at 120 dpi,
  *     with the stems weighed as in light print (word_segmentation.cpp note 21), characters went from
  *     47.68 to 49.10 %, words from 19.51 to 20.30 %, words in any order from 30.09 to 31.16 % (each
@@ -150,6 +150,16 @@
  *     words in any order from 79.40 to 79.60 % (characters 87.51 to 87.52 %); at 150 dpi
  *     characters 73.09 to 73.10 %, at 120 dpi 49.18 to 49.17 %, words as before. At 95 % of the
  *     height 150-dpi pages lost half a point of words ("i" with a mark read as "a").
+ * 12. The short words of thresholded print ("of", "to", "in", "be", "or") break as the long ones
+ *     do, and a misread one often comes out as a letter, an abbreviation or a name the dictionary
+ *     holds ("fl", "m", "ft", "wt"). Where the dictionary carries word values, a word of thresholded
+ *     print of up to three letters that no table values (lexicon_drop_rare_short) therefore counts
+ *     as no word, both as read and as regrouped, and cores of two letters are asked about
+ *     (kThresholdedShortest). On the ten thresholded pages at 120 dpi characters went from 49.18
+ *     to 49.49 %, words from 20.43 to 20.65 %, words in any order from 31.24 to 31.39 %; the 150-
+ *     and 200-dpi pages, the development, table and scan sets read as before. Cores of two letters
+ *     without the values read 49.08, 20.27 and 30.98 % (the lists hold nearly every pair), the
+ *     values alone 49.29, 20.58 and 31.16 %, cores of one letter too 49.51, 20.63 and 31.39 %.
  */
 #include <algorithm>
 #include <cctype>
@@ -198,6 +208,9 @@ constexpr int kBandWordParts = 100, kBandWordOf = 93;
 // Note 6: the letters a word of thresholded print may spell, and the shortest core asked about.
 constexpr const char *kBrokenLetters = "abcdefghijklmnopqrstuvwxyz";
 constexpr int kBrokenShortest = 3;
+// Note 12: the shortest core a word of thresholded print is asked about, its short words held to
+// the dictionary's word values.
+constexpr int kThresholdedShortest = 2;
 // Note 9: the margin of a word of thresholded print grows by this much for each cell of its chosen
 // path beyond kMarginCells.
 constexpr int kThresholdedPerCell = 30;
@@ -331,14 +344,15 @@ struct RegroupTerms {
   bool capital_first;  // note 9: a capital letter may open the word
   bool heights;        // note 10: small letters are not read over ink rising above their band
   bool band_word;      // note 11: a held word within the line's band, read again as band letters
+  bool valued_short;   // note 12: a word of up to three letters counts only where a table values it
 };
 
-constexpr RegroupTerms kLightTerms{false, kStemLetters, kRegroupShortest, false, 0, false, false, false};
-constexpr RegroupTerms kBrokenTerms{true, kBrokenLetters, kBrokenShortest, false, 0, false, true, false};
-constexpr RegroupTerms kThresholdedTerms{true, kBrokenLetters, kBrokenShortest, true, kThresholdedPerCell, true, true,
-                                         false};
+constexpr RegroupTerms kLightTerms{false, kStemLetters, kRegroupShortest, false, 0, false, false, false, false};
+constexpr RegroupTerms kBrokenTerms{true, kBrokenLetters, kBrokenShortest, false, 0, false, true, false, false};
+constexpr RegroupTerms kThresholdedTerms{true, kBrokenLetters, kThresholdedShortest, true, kThresholdedPerCell, true,
+                                         true, false, true};
 // Note 11: a word within the band, spelled again of band letters only, down to one letter.
-constexpr RegroupTerms kBandTerms{true, kBandLetters, 1, false, 0, false, false, true};
+constexpr RegroupTerms kBandTerms{true, kBandLetters, 1, false, 0, false, false, true, false};
 
 // Note 10: the band of the word's small letters, from the cells of its lattice read surely as one
 // letter without ascender or descender: the median top and bottom. False where none reads so.
@@ -431,7 +445,8 @@ int regroup(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int margin,
   if (std::count_if(chosen.begin(), chosen.end(), figure) >= std::count_if(chosen.begin(), chosen.end(), letter))
     return 0;
   if (const std::u16string core = dictionary_core(chosen); !core.empty() && !terms.band_word) {
-    const int held = lexicon_holds_text(calls, lexicon, core, 0);
+    int held = lexicon_holds_text(calls, lexicon, core, 0);
+    if (terms.valued_short) held = lexicon_drop_rare_short(calls, lexicon, core, held);
     if (held != 0) return held < 0 ? -1 : 0;
   }
   // Note 2: the runs of stems (from and to positions of their cuts); run_end[p] is the end of the
@@ -520,7 +535,8 @@ int regroup(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int margin,
       const std::u16string core = dictionary_core(text);
       if (static_cast<int>(core.size()) < terms.shortest) continue;
       ++lookups;
-      const int found = lexicon_holds_text(calls, lexicon, core, 1);
+      int found = lexicon_holds_text(calls, lexicon, core, 1);
+      if (terms.valued_short) found = lexicon_drop_rare_short(calls, lexicon, core, found);
       if (found < 0) return -1;
       if (found == 0) continue;
       // The new path, its readings first in their cells.

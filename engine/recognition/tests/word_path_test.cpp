@@ -1037,6 +1037,61 @@ TEST_F(WordPathTest, InThresholdedPrintALongWordsLettersAreGroupedFromTheirPiece
   EXPECT_EQ(path_regroup_thresholded_letters(nullptr, l.cuts, l.cells, 200), -1);
 }
 
+TEST_F(WordPathTest, InThresholdedPrintShortWordsAreGroupedToWordsTheValuesHold) {
+  // A two-letter word over four narrow cells (columns 0 to 20). The chosen path and the other
+  // cells of the lattice, each as {first cut, last cut, reading, score}.
+  struct Cell {
+    int from, to;
+    std::u16string text;
+    int score;
+  };
+  struct Case {
+    const char *what;
+    std::vector<Cell> path, others;
+    std::vector<std::u16string> rare;  // held words the word values call rare
+    int answer;
+    std::u16string delivered;
+  };
+  const std::vector<Cell> pieces = {{0, 1, u"l", 0}, {1, 2, u".", 0}, {2, 3, u"l", 0}, {3, 4, u".", 0}};
+  const std::vector<Cell> whole = {{0, 2, u"o", 40}, {2, 4, u"f", 40}};
+  const std::vector<Cell> misread = {{0, 2, u"f", 0}, {2, 4, u"l", 0}};
+  const std::vector<Cell> apart = {{0, 1, u"o", 20}, {1, 4, u"f", 20}};
+  const Case cases[] = {
+      {"a broken word of two letters is grouped from its pieces", pieces, whole, {}, 1, u"of"},
+      {"a short word no table values is not spelled", pieces, whole, {u"of"}, 0, u"l.l."},
+      {"a short word read as one no table values is searched", misread, apart, {u"fl"}, 1, u"of"},
+      {"a short word a table values stays as read", misread, apart, {}, 0, u"fl"},
+  };
+  FakeLexicon::words().clear();
+  for (const char16_t *w : {u"of", u"fl"}) FakeLexicon::words()[w] = 100;
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    FakeLexicon::rare().clear();
+    for (const auto &w : k.rare) FakeLexicon::rare().insert(w);
+    Lattice l(mem_, 30);
+    const auto c = l.add_cuts({0, 5, 10, 15, 20});
+    for (const Cell &x : k.path) {
+      l.add_cell(c[x.from], c[x.to], {{x.text, x.score}});
+      l.cut(c[x.from])->path_next = static_cast<int16_t>(c[x.to]);
+    }
+    for (const Cell &x : k.others) l.add_cell(c[x.from], c[x.to], {{x.text, x.score}});
+    EXPECT_EQ(path_regroup_thresholded_letters(lexicon(), l.cuts, l.cells, 200), k.answer);
+    std::vector<int> path;
+    EXPECT_EQ(chosen_text(l, &path), k.delivered);
+    // Broken print keeps to words of three letters and more.
+    if (k.answer == 1) {
+      Lattice b(mem_, 30);
+      const auto d = b.add_cuts({0, 5, 10, 15, 20});
+      for (const Cell &x : k.path) {
+        b.add_cell(d[x.from], d[x.to], {{x.text, x.score}});
+        b.cut(d[x.from])->path_next = static_cast<int16_t>(d[x.to]);
+      }
+      for (const Cell &x : k.others) b.add_cell(d[x.from], d[x.to], {{x.text, x.score}});
+      EXPECT_EQ(path_regroup_broken_letters(lexicon(), b.cuts, b.cells, 200), 0);
+    }
+  }
+}
+
 TEST_F(WordPathTest, InThresholdedPrintSmallLettersAreNotReadOverTallInk) {
   // "wi" and two bars broken by a threshold: the path read the bars "I" and "."; the lattice
   // also holds the cell over both bars, read n. Bars as tall as the i's dot are the "ll" of
