@@ -4,8 +4,8 @@
  *
  *   path_regroup_light_stems, path_regroup_broken_letters, path_regroup_thresholded_letters (all
  *   through regroup, with their terms: broken print's, note 7, and thresholded print's, notes 6,
- *   9 and 12), may_spell_word, small_letter_band and rises_above_band (note 10), path_read_band_word
- *   (note 11)
+ *   9, 12 and 13, with valued_word), may_spell_word, small_letter_band and rises_above_band
+ *   (note 10), path_read_band_word (note 11)
  *
  * Notes
  *  1. Light print at its own size (LINE_MODE_LIGHT) loses the hairlines that join the stems of
@@ -160,6 +160,16 @@
  *     and 200-dpi pages, the development, table and scan sets read as before. Cores of two letters
  *     without the values read 49.08, 20.27 and 30.98 % (the lists hold nearly every pair), the
  *     values alone 49.29, 20.58 and 31.16 %, cores of one letter too 49.51, 20.63 and 31.39 %.
+ * 13. The word values cover the commoner words only (about the first few thousand: "little" and
+ *     "report" but not "flee" or "heartily"), and a word regrouped from thresholded pieces is a
+ *     guess among the many the lattice spells, most of them rare words ("fill", "finis", "wilt").
+ *     A regrouped word of up to eight letters (as long as the values go) is therefore taken only
+ *     where a table values it (valued_word, lex_lookup_unvalued); longer words, and the word as
+ *     read, are held by the dictionary alone (a word read as one no table values and searched
+ *     again read no better: 49.48, 20.65 and 31.39 %). On the ten thresholded pages at 120 dpi
+ *     characters went from 49.49 to 49.61 %, words from 20.65 to 20.93 %, words in any order from
+ *     31.39 to 31.72 %; the 150- and 200-dpi pages, the development, table and scan sets read as
+ *     before.
  */
 #include <algorithm>
 #include <cctype>
@@ -410,6 +420,17 @@ int may_spell_word(const LexiconCalls *calls, PpSession *lexicon, const std::u16
   return matched >= (b == text.size() ? letters - 1 : letters) ? 1 : 0;
 }
 
+// Notes 12 and 13: a held word (`held` 1) of up to eight letters that no word-value table values
+// counted as not held: 1, 0, or -1 after a failed look-up.
+int valued_word(const LexiconCalls *calls, PpSession *lexicon, const std::u16string &word, int held) {
+  held = lexicon_drop_rare_short(calls, lexicon, word, held);
+  if (held != 1 || calls->unvalued == nullptr || word.size() > WORD_CHOICE_MAX_CODES) return held;
+  uint16_t codes[WORD_CHOICE_MAX_CODES + 1] = {};
+  std::copy(word.begin(), word.end(), codes);
+  const int unvalued = calls->unvalued(lexicon, codes);
+  return unvalued < 0 ? -1 : unvalued == 1 ? 0 : 1;
+}
+
 int regroup(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int margin, const RegroupTerms &terms) {
   if (lexicon == nullptr || cuts == nullptr || cells == nullptr) return -1;
   const LexiconCalls *calls = word_path_lexicon();
@@ -536,7 +557,7 @@ int regroup(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int margin,
       if (static_cast<int>(core.size()) < terms.shortest) continue;
       ++lookups;
       int found = lexicon_holds_text(calls, lexicon, core, 1);
-      if (terms.valued_short) found = lexicon_drop_rare_short(calls, lexicon, core, found);
+      if (terms.valued_short) found = valued_word(calls, lexicon, core, found);
       if (found < 0) return -1;
       if (found == 0) continue;
       // The new path, its readings first in their cells.

@@ -58,7 +58,17 @@ struct FakeLexicon {
     static std::set<std::u16string> r;
     return r;
   }
+  // Held words of any length that no word value holds.
+  static std::set<std::u16string> &unvalued_words() {
+    static std::set<std::u16string> u;
+    return u;
+  }
   static int ready(PpSession *) { return ready_answer(); }
+  static int unvalued(PpSession *, const uint16_t *word) {
+    std::u16string w;
+    while (*word != 0) w += static_cast<char16_t>(*word++);
+    return unvalued_words().count(w) != 0 ? 1 : 0;
+  }
   static int rare_short(PpSession *, const uint16_t *word) {
     std::u16string w;
     while (*word != 0) w += static_cast<char16_t>(*word++);
@@ -106,8 +116,9 @@ class WordPathTest : public EngineTest {
     FakeLexicon::lookups() = 0;
     FakeLexicon::names().clear();
     FakeLexicon::rare().clear();
+    FakeLexicon::unvalued_words().clear();
     const LexiconCalls calls{FakeLexicon::ready, FakeLexicon::lookup, FakeLexicon::small_refused,
-                             FakeLexicon::rare_short};
+                             FakeLexicon::rare_short, FakeLexicon::unvalued};
     word_path_lexicon_install(&calls);
     for (int c = 33; c < 1280; ++c) session_->allowed_table[c] = 1;
   }
@@ -982,10 +993,13 @@ TEST_F(WordPathTest, InThresholdedPrintALongWordsLettersAreGroupedFromTheirPiece
     std::vector<std::u16string> words;
     int thresholded;  // the answers of thresholded print's and broken print's searches
     int broken;
+    std::vector<std::u16string> unvalued = {};  // held words no word value holds
   };
   const Case cases[] = {
       {"a word of many broken letters is found where the margin grows with its pieces", u"parent", 60, {u"parent"},
        1, 0},
+      {"a held word no word value holds is not spelled from thresholded pieces", u"parent", 30, {u"parent"}, 0, 1,
+       {u"parent"}},
       {"both find a word within the plain margin", u"parent", 30, {u"parent"}, 1, 1},
       {"a word no dictionary holds stays as read", u"parent", 60, {u"parents"}, 0, 0},
       {"beyond the grown margin nothing changes", u"parent", 110, {u"parent"}, 0, 0},
@@ -996,6 +1010,7 @@ TEST_F(WordPathTest, InThresholdedPrintALongWordsLettersAreGroupedFromTheirPiece
     SCOPED_TRACE(k.what);
     FakeLexicon::words().clear();
     for (const auto &w : k.words) FakeLexicon::words()[w] = 100;
+    FakeLexicon::unvalued_words() = std::set<std::u16string>(k.unvalued.begin(), k.unvalued.end());
     for (const bool thresholded : {true, false}) {
       Lattice l(mem_, 30);
       std::vector<int> columns;
