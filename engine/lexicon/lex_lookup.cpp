@@ -4,7 +4,7 @@
  *   lex_ready, lex_lookup_word, lex_lookup_small_refused, lex_lookup_match,
  *   lex_lookup_match_possessive, lex_lookup_match_elision, lex_lookup_match_marking,
  *   lex_lookup_compound, lex_lookup_variant, lex_leading_nonalnum, lex_end_alnum,
- *   lex_value_record, lex_lookup_value, lex_lookup_rare_short,
+ *   lex_value_record, lex_lookup_value, lex_lookup_rare_short, lex_lookup_unvalued,
  *   lex_tail_nonalnum, lex_possessive_tail_length, lex_is_roman_ones, lex_match_score
  *
  * Notes
@@ -437,6 +437,14 @@ int lex_lookup_rare_short(PpSession *s, const uint16_t *word) {
     // The values come from lists of words written small; the pronoun is listed among the
     // capitalised words, so no table holds it.
     return letters == 1 && word[first] == 'I' ? 0 : 1;
+  });
+}
+
+int lex_lookup_unvalued(PpSession *s, const uint16_t *word) {
+  return locked_lookup(s, word, [&](PpSessionRecord *r) {
+    int first = 0, letters = 0;
+    if (largest_value(s, r, word, YTR_VALUE_LOOKED_UP, &first, &letters) != 0) return 0;
+    return letters == 1 && word[first] == 'I' ? 0 : 1;  // the pronoun, as lex_lookup_rare_short
   });
 }
 

@@ -57,6 +57,10 @@ int lex_lookup_value(PpSession *session, const uint16_t *word);
  * "sod") that a misread word of small print comes out as. */
 enum { LEX_RARE_SHORT_LETTERS = 3 };
 int lex_lookup_rare_short(PpSession *session, const uint16_t *word);
+/* lex_lookup_unvalued: as lex_lookup_rare_short for words of up to YTR_VALUE_LOOKED_UP letters: 1
+ * when the session's dictionaries carry word values and no table values the word (the pronoun I
+ * aside); 0 otherwise, also without tables and for longer words; -1 without host services. */
+int lex_lookup_unvalued(PpSession *session, const uint16_t *word);
 
 /* The matchers: codes t, section (NULL: t starts a new word), node, in/out count. Answer the
  * largest count reached, or -1 when no variant of the first code led anywhere. marks: one entry

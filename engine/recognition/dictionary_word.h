@@ -27,6 +27,8 @@ typedef struct LexiconCalls {
   int (*small_refused)(PpSession *session, const uint16_t *word);
   /* lex_lookup_rare_short; NULL calls no word rare */
   int (*rare_short)(PpSession *session, const uint16_t *word);
+  /* lex_lookup_unvalued; NULL calls no word unvalued */
+  int (*unvalued)(PpSession *session, const uint16_t *word);
 } LexiconCalls;
 
 /* Installs other dictionary calls (a test's); NULL restores the language session's. */

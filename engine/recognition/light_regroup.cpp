@@ -4,8 +4,8 @@
  *
  *   path_regroup_light_stems, path_regroup_light_word (note 12), path_regroup_broken_letters,
  *   path_regroup_thresholded_letters (all through regroup, with their terms: broken print's, note
- *   7, and thresholded print's, notes 6 and 9), may_spell_word, small_letter_band and
- *   rises_above_band (note 10), path_read_band_word (note 11)
+ *   7, and thresholded print's, notes 6, 9, 13 and 14, with valued_word), may_spell_word,
+ *   small_letter_band and rises_above_band (note 10), path_read_band_word (note 11)
  *
  * Notes
  *  1. Light print at its own size (LINE_MODE_LIGHT) loses the hairlines that join the stems of
@@ -58,7 +58,7 @@
  *     scores near 0 ("the" read "!'.e", "caption" "avtu\u00F81") while the cells over whole letters
  *     read them 50 to 150 points behind. Such a word is searched as light print's is, on wider terms
  *     (kThresholdedTerms): its whole path is one run, whatever its cells read; a cell may read as any
- *     small letter (kBrokenLetters); a core of three letters is asked about (kBrokenShortest); and
+ *     small letter (kBrokenLetters); a core of three letters is asked about (two, note 13); and
  *     the margin is wider (line_recognition.cpp note 9). On the ten thresholded pages at 120 dpi,
  *     with the stems weighed as in light print (word_segmentation.cpp note 21), characters went from
  *     47.68 to 49.10 %, words from 19.51 to 20.30 %, words in any order from 30.09 to 31.16 % (each
@@ -171,6 +171,26 @@
  *     before. A margin of 0 mended more words but took a dearer reading ("prevdous1y'" for
  *     "previously'") whose shapes cost its page five points of words; -40 read 95.80 %; any
  *     length 95.82 %; every cell kept apart from the shape base 95.77 %.
+ * 13. The short words of thresholded print ("of", "to", "in", "be", "or") break as the long ones
+ *     do, and a misread one often comes out as a letter, an abbreviation or a name the dictionary
+ *     holds ("fl", "m", "ft", "wt"). Where the dictionary carries word values, a word of thresholded
+ *     print of up to three letters that no table values (lexicon_drop_rare_short) therefore counts
+ *     as no word, both as read and as regrouped, and cores of two letters are asked about
+ *     (kThresholdedShortest). On the ten thresholded pages at 120 dpi characters went from 49.18
+ *     to 49.49 %, words from 20.43 to 20.65 %, words in any order from 31.24 to 31.39 %; the 150-
+ *     and 200-dpi pages, the development, table and scan sets read as before. Cores of two letters
+ *     without the values read 49.08, 20.27 and 30.98 % (the lists hold nearly every pair), the
+ *     values alone 49.29, 20.58 and 31.16 %, cores of one letter too 49.51, 20.63 and 31.39 %.
+ * 14. The word values cover the commoner words only (about the first few thousand: "little" and
+ *     "report" but not "flee" or "heartily"), and a word regrouped from thresholded pieces is a
+ *     guess among the many the lattice spells, most of them rare words ("fill", "finis", "wilt").
+ *     A regrouped word of up to eight letters (as long as the values go) is therefore taken only
+ *     where a table values it (valued_word, lex_lookup_unvalued); longer words, and the word as
+ *     read, are held by the dictionary alone (a word read as one no table values and searched
+ *     again read no better: 49.48, 20.65 and 31.39 %). On the ten thresholded pages at 120 dpi
+ *     characters went from 49.49 to 49.61 %, words from 20.65 to 20.93 %, words in any order from
+ *     31.39 to 31.72 %; the 150- and 200-dpi pages, the development, table and scan sets read as
+ *     before.
  */
 #include <algorithm>
 #include <cctype>
@@ -218,6 +238,9 @@ constexpr int kBandWordParts = 100, kBandWordOf = 93;
 // Note 6: the letters a word of thresholded print may spell, and the shortest core asked about.
 constexpr const char *kBrokenLetters = "abcdefghijklmnopqrstuvwxyz";
 constexpr int kBrokenShortest = 3;
+// Note 13: the shortest core a word of thresholded print is asked about, its short words held to
+// the dictionary's word values.
+constexpr int kThresholdedShortest = 2;
 // Note 9: the margin of a word of thresholded print grows by this much for each cell of its chosen
 // path beyond kMarginCells.
 constexpr int kThresholdedPerCell = 30;
@@ -414,17 +437,18 @@ struct RegroupTerms {
   bool heights;        // note 10: small letters are not read over ink rising above their band
   bool band_word;      // note 11: a held word within the line's band, read again as band letters
   int longer_most;     // note 12: codes a found text may hold beyond the chosen text's, -1 any
+  bool valued_short;   // note 13: a word of up to three letters counts only where a table values it
 };
 
-constexpr RegroupTerms kLightTerms{false, kStemLetters, kRegroupShortest, false, 0, false, false, false, -1};
-constexpr RegroupTerms kBrokenTerms{true, kBrokenLetters, kBrokenShortest, false, 0, false, true, false, -1};
-constexpr RegroupTerms kThresholdedTerms{true, kBrokenLetters, kBrokenShortest, true, kThresholdedPerCell, true, true,
-                                         false, -1};
+constexpr RegroupTerms kLightTerms{false, kStemLetters, kRegroupShortest, false, 0, false, false, false, -1, false};
+constexpr RegroupTerms kBrokenTerms{true, kBrokenLetters, kBrokenShortest, false, 0, false, true, false, -1, false};
+constexpr RegroupTerms kThresholdedTerms{true, kBrokenLetters, kThresholdedShortest, true, kThresholdedPerCell, true,
+                                         true, false, -1, true};
 // Note 11: a word within the band, spelled again of band letters only, down to one letter.
-constexpr RegroupTerms kBandTerms{true, kBandLetters, 1, false, 0, false, false, true, -1};
+constexpr RegroupTerms kBandTerms{true, kBandLetters, 1, false, 0, false, false, true, -1, false};
 // Note 12: a word of light print that its runs of stems could not mend, spelled again over the
 // whole word of any small letters, no more than one code longer than read.
-constexpr RegroupTerms kLightWordTerms{true, kBrokenLetters, kRegroupShortest, true, 0, false, true, false, 1};
+constexpr RegroupTerms kLightWordTerms{true, kBrokenLetters, kRegroupShortest, true, 0, false, true, false, 1, false};
 
 // Note 10: the band of the word's small letters, from the cells of its lattice read surely as one
 // letter without ascender or descender: the median top and bottom. False where none reads so.
@@ -482,6 +506,17 @@ int may_spell_word(const LexiconCalls *calls, PpSession *lexicon, const std::u16
   return matched >= (b == text.size() ? letters - 1 : letters) ? 1 : 0;
 }
 
+// Notes 13 and 14: a held word (`held` 1) of up to eight letters that no word-value table values
+// counted as not held: 1, 0, or -1 after a failed look-up.
+int valued_word(const LexiconCalls *calls, PpSession *lexicon, const std::u16string &word, int held) {
+  held = lexicon_drop_rare_short(calls, lexicon, word, held);
+  if (held != 1 || calls->unvalued == nullptr || word.size() > WORD_CHOICE_MAX_CODES) return held;
+  uint16_t codes[WORD_CHOICE_MAX_CODES + 1] = {};
+  std::copy(word.begin(), word.end(), codes);
+  const int unvalued = calls->unvalued(lexicon, codes);
+  return unvalued < 0 ? -1 : unvalued == 1 ? 0 : 1;
+}
+
 int regroup(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int margin, const RegroupTerms &terms) {
   if (lexicon == nullptr || cuts == nullptr || cells == nullptr) return -1;
   const LexiconCalls *calls = word_path_lexicon();
@@ -517,7 +552,8 @@ int regroup(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int margin,
   if (std::count_if(chosen.begin(), chosen.end(), figure) >= std::count_if(chosen.begin(), chosen.end(), letter))
     return 0;
   if (const std::u16string core = dictionary_core(chosen); !core.empty() && !terms.band_word) {
-    const int held = lexicon_holds_text(calls, lexicon, core, 0);
+    int held = lexicon_holds_text(calls, lexicon, core, 0);
+    if (terms.valued_short) held = lexicon_drop_rare_short(calls, lexicon, core, held);
     if (held != 0) return held < 0 ? -1 : 0;
   }
   // Note 2: the runs of stems (from and to positions of their cuts); run_end[p] is the end of the
@@ -614,7 +650,8 @@ int regroup(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int margin,
       const std::u16string core = dictionary_core(text);
       if (static_cast<int>(core.size()) < terms.shortest) continue;
       ++lookups;
-      const int found = lexicon_holds_text(calls, lexicon, core, 1);
+      int found = lexicon_holds_text(calls, lexicon, core, 1);
+      if (terms.valued_short) found = valued_word(calls, lexicon, core, found);
       if (found < 0) return -1;
       if (found == 0) continue;
       // The new path, its readings first in their cells.

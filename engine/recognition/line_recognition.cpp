@@ -75,7 +75,13 @@
  *     its words under three and a half character heights wide, from every image, and takes the
  *     first dictionary word an image reads: there nearly every word reads as no word first, the
  *     words the other images mend are short, and a wide word read again cost most and was
- *     seldom mended (small_print.cpp note 19).
+ *     seldom mended (small_print.cpp note 19). There a first reading the dictionary holds is
+ *     read again as well when it is a word of up to eight letters that no word-value table values
+ *     (line_reread_unvalued): the values hold the commoner words only, and a thresholded word's
+ *     pieces spell rare ones ("finis" for "this"; light_regroup.cpp note 14).
+ *     On the thresholded pages at 120 dpi characters went from 49.61 to 49.67 %, words from
+ *     20.93 to 21.14 %, words in any order from 31.72 to 31.97 %; regrouping such a word's
+ *     pieces as well (light_regroup.cpp note 14) added nothing.
  *  6. A cell the shape base knows takes the readings of the shape it matches, which carry the
  *     word choice of the characters that made it. A shape made by one delivered character of the
  *     page and read no better than SHAPE_SURE_SCORE holds one reading of a broken or badly cut
@@ -349,6 +355,16 @@ constexpr int kLightLaterImageWidest = 7;
 
 }  // namespace
 
+int line_reread_unvalued(PpSession *lexicon, const uint16_t *text, int length, int flags) {
+  if ((flags & LINE_MODE_THRESHOLDED) == 0 || lexicon == nullptr || text == nullptr || length <= 0) return 0;
+  const std::u16string word = dictionary_core(text_core(std::u16string(text, text + length)));
+  const LexiconCalls *lex = word_path_lexicon();
+  if (word.empty() || word.size() > WORD_CHOICE_MAX_CODES || lex->unvalued == nullptr) return 0;
+  uint16_t codes[WORD_CHOICE_MAX_CODES + 1] = {};
+  std::copy(word.begin(), word.end(), codes);
+  return lex->unvalued(lexicon, codes);
+}
+
 int line_reread_widest(int k, int char_height, int flags) {
   if (k > 1) return kLastImagesWidest;
   if (k == 1 && (flags & LINE_MODE_LIGHT) != 0) return kLightLaterImageWidest;
@@ -565,6 +581,22 @@ int line_run_two(const MemCallbacks *mem, CharCallback callback, void *callback_
       if (held == 0) {
         const int folded = text_word_held(lexicon, look_alikes_folded(text), 0);
         if (folded != 0) held = folded == 1 ? 2 : folded;
+      }
+      if (held == 1 && (settings->flags & LINE_MODE_THRESHOLDED) != 0 && getenv("QX_D") != nullptr) {
+        const std::u16string wc = dictionary_core(text_core(text));
+        const LexiconCalls *lx = word_path_lexicon();
+        if (!wc.empty() && wc.size() <= WORD_CHOICE_MAX_CODES && lx->unvalued != nullptr) {
+          uint16_t codes[WORD_CHOICE_MAX_CODES + 1] = {};
+          std::copy(wc.begin(), wc.end(), codes);
+          if (lx->unvalued(lexicon, codes) == 1) held = 0;
+        }
+      }
+      // Note 5: thresholded print's held word that no value table values is read again.
+      if (held == 1) {
+        const std::vector<uint16_t> codes(text.begin(), text.end());
+        const int unvalued =
+            line_reread_unvalued(lexicon, codes.data(), static_cast<int>(codes.size()), settings->flags);
+        held = unvalued < 0 ? -1 : unvalued == 1 ? 0 : held;
       }
       if (held < 0) code = LR_ERR_DICT_LOOKUP;
       if (held == 0 && !worth_reading_again(text)) held = 2;

@@ -124,6 +124,13 @@ int line_run_two(const MemCallbacks *mem, CharCallback callback, void *callback_
  * third other image on; light print (LINE_MODE_LIGHT) seven from its second. */
 int line_reread_widest(int k, int char_height, int flags);
 
+/* Whether a word's first reading, `length` codes of `text` that the dictionary holds, is read again
+ * all the same on a line of the mode bits `flags`: 1 on a line of thresholded print
+ * (LINE_MODE_THRESHOLDED) when the word, marks at its ends left out, is one of up to eight
+ * letters that no word-value table values (the dictionary calls' unvalued); 0 otherwise; -1
+ * after a failed look-up. */
+int line_reread_unvalued(PpSession *lexicon, const uint16_t *text, int length, int flags);
+
 /* Groups the pieces (line order) into the empty pool `words` (LineWord records). With a pitch
  * (pixels) the pieces are first merged for it and the gap threshold is 3 pitch / 4; otherwise the
  * threshold is word_gap_threshold of the typical height. Answers 0 or -1 after reporting

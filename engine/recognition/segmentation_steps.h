@@ -86,6 +86,9 @@ int lex_lookup_small_refused(PpSession *session, const uint16_t *word);
 /* 1 when the dictionary's word values call a short word rare (a word of three letters at most
  * that no value table holds), 0 otherwise, negative on failure. */
 int lex_lookup_rare_short(PpSession *session, const uint16_t *word);
+/* 1 when the dictionary carries word values and none values the word (of at most eight letters),
+ * 0 otherwise, negative on failure. */
+int lex_lookup_unvalued(PpSession *session, const uint16_t *word);
 
 #ifdef __cplusplus
 }

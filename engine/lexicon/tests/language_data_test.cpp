@@ -163,6 +163,38 @@ TEST_F(LanguageDataTest, EnglishShortWordsWithoutValuesAreRare) {
   pp_language_free(session_, ls);
 }
 
+TEST_F(LanguageDataTest, EnglishWordsOfUpToEightLettersWithoutValuesAreUnvalued) {
+  auto unvalued = [](PpSession *ls, const std::u16string &word) {
+    std::vector<uint16_t> w(word.begin(), word.end());
+    w.push_back(0);
+    return lex_lookup_unvalued(ls, w.data());
+  };
+  // Rarer words the lists hold, of any length the values cover, against common ones; longer words
+  // and other codes are not looked up.
+  const struct {
+    const char16_t *word;
+    int unvalued;
+  } cases[] = {
+      {u"m", 1},        {u"fl", 1},     {u"rims", 1},       {u"finis", 1},     {u"tittle", 1},
+      {u"heartily", 1}, {u"(Flee,", 1}, {u"I", 0},          {u"the", 0},       {u"little", 0},
+      {u"report", 0},   {u"\"Will", 0}, {u"something", 0}, {u"ancillary", 0}, {u"l1ttle", 0},
+      {u"", 0},
+  };
+  for (const int language : {1, 6}) {
+    PpSession *ls = pp_language_create(session_, language);
+    ASSERT_NE(ls, nullptr);
+    for (size_t k = 0; k < std::size(cases); ++k)
+      EXPECT_EQ(unvalued(ls, cases[k].word), cases[k].unvalued) << language << " " << k;
+    pp_language_free(session_, ls);
+  }
+  // A language without values calls nothing unvalued.
+  PpSession *ls = pp_language_create(session_, 2);
+  ASSERT_NE(ls, nullptr);
+  EXPECT_EQ(unvalued(ls, u"m"), 0);
+  EXPECT_EQ(unvalued(ls, u"finis"), 0);
+  pp_language_free(session_, ls);
+}
+
 struct Built {
   const char *code;
   int language;

@@ -11,6 +11,7 @@
 
 #include "engine/interface/engine_error.h"
 #include "engine/interface/pipeline_steps.h"
+#include "engine/recognition/dictionary_word.h"
 #include "engine/recognition/line_pieces.h"
 #include "engine/recognition/micr_shapes.h"
 #include "engine/recognition/shape_base.h"
@@ -330,6 +331,48 @@ TEST(RereadWidthTest, LightPrintReadsWiderWordsFromTheLineAsItStands) {
       {"small print, second image", 1, 30, LINE_MODE_SMALL_PRINT, 6},
   };
   for (const auto &c : cases) EXPECT_EQ(line_reread_widest(c.k, c.char_height, c.flags), c.widest) << c.what;
+}
+
+// Thresholded print reads again a held first reading that no word value holds: the values hold the
+// commoner words, and its pieces spell rare ones. Other lines keep every held word.
+TEST(RereadUnvaluedTest, ThresholdedPrintReadsItsUnvaluedWordsAgain) {
+  static std::set<std::u16string> unvalued_words;
+  static int failing = 0;
+  unvalued_words = {u"finis", u"fl"};
+  const LexiconCalls calls{linetest::HeldWords::ready, linetest::HeldWords::lookup, nullptr, nullptr,
+                           [](PpSession *, const uint16_t *word) {
+                             std::u16string w;
+                             while (*word != 0) w += static_cast<char16_t>(*word++);
+                             return failing != 0 ? -1 : unvalued_words.count(w) != 0 ? 1 : 0;
+                           }};
+  word_path_lexicon_install(&calls);
+  long storage = 0;
+  PpSession *lexicon = reinterpret_cast<PpSession *>(&storage);
+  const int thresholded = LINE_MODE_SMALL_PRINT | LINE_MODE_THRESHOLDED;
+  const struct {
+    const char *what;
+    std::u16string text;
+    int flags, answer;
+  } cases[] = {
+      {"an unvalued word of thresholded print", u"finis", thresholded, 1},
+      {"marks at its ends left out", u"(finis,", thresholded, 1},
+      {"a short one", u"fl", thresholded, 1},
+      {"a valued word stays", u"this", thresholded, 0},
+      {"other print keeps its held words", u"finis", LINE_MODE_SMALL_PRINT, 0},
+      {"light print too", u"finis", LINE_MODE_LIGHT, 0},
+  };
+  for (const auto &c : cases) {
+    const std::vector<uint16_t> codes(c.text.begin(), c.text.end());
+    EXPECT_EQ(line_reread_unvalued(lexicon, codes.data(), static_cast<int>(codes.size()), c.flags), c.answer)
+        << c.what;
+  }
+  const uint16_t finis[] = {'f', 'i', 'n', 'i', 's'};
+  EXPECT_EQ(line_reread_unvalued(nullptr, finis, 5, thresholded), 0);
+  EXPECT_EQ(line_reread_unvalued(lexicon, nullptr, 5, thresholded), 0);
+  failing = 1;
+  EXPECT_EQ(line_reread_unvalued(lexicon, finis, 5, thresholded), -1);
+  failing = 0;
+  word_path_lexicon_install(nullptr);
 }
 
 TEST_F(LineRecognitionTest, AnAnswerCBringsE) {

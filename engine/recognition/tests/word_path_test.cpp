@@ -58,7 +58,17 @@ struct FakeLexicon {
     static std::set<std::u16string> r;
     return r;
   }
+  // Held words of any length that no word value holds.
+  static std::set<std::u16string> &unvalued_words() {
+    static std::set<std::u16string> u;
+    return u;
+  }
   static int ready(PpSession *) { return ready_answer(); }
+  static int unvalued(PpSession *, const uint16_t *word) {
+    std::u16string w;
+    while (*word != 0) w += static_cast<char16_t>(*word++);
+    return unvalued_words().count(w) != 0 ? 1 : 0;
+  }
   static int rare_short(PpSession *, const uint16_t *word) {
     std::u16string w;
     while (*word != 0) w += static_cast<char16_t>(*word++);
@@ -106,8 +116,9 @@ class WordPathTest : public EngineTest {
     FakeLexicon::lookups() = 0;
     FakeLexicon::names().clear();
     FakeLexicon::rare().clear();
+    FakeLexicon::unvalued_words().clear();
     const LexiconCalls calls{FakeLexicon::ready, FakeLexicon::lookup, FakeLexicon::small_refused,
-                             FakeLexicon::rare_short};
+                             FakeLexicon::rare_short, FakeLexicon::unvalued};
     word_path_lexicon_install(&calls);
     for (int c = 33; c < 1280; ++c) session_->allowed_table[c] = 1;
   }
@@ -1030,10 +1041,13 @@ TEST_F(WordPathTest, InThresholdedPrintALongWordsLettersAreGroupedFromTheirPiece
     std::vector<std::u16string> words;
     int thresholded;  // the answers of thresholded print's and broken print's searches
     int broken;
+    std::vector<std::u16string> unvalued = {};  // held words no word value holds
   };
   const Case cases[] = {
       {"a word of many broken letters is found where the margin grows with its pieces", u"parent", 60, {u"parent"},
        1, 0},
+      {"a held word no word value holds is not spelled from thresholded pieces", u"parent", 30, {u"parent"}, 0, 1,
+       {u"parent"}},
       {"both find a word within the plain margin", u"parent", 30, {u"parent"}, 1, 1},
       {"a word no dictionary holds stays as read", u"parent", 60, {u"parents"}, 0, 0},
       {"beyond the grown margin nothing changes", u"parent", 110, {u"parent"}, 0, 0},
@@ -1044,6 +1058,7 @@ TEST_F(WordPathTest, InThresholdedPrintALongWordsLettersAreGroupedFromTheirPiece
     SCOPED_TRACE(k.what);
     FakeLexicon::words().clear();
     for (const auto &w : k.words) FakeLexicon::words()[w] = 100;
+    FakeLexicon::unvalued_words() = std::set<std::u16string>(k.unvalued.begin(), k.unvalued.end());
     for (const bool thresholded : {true, false}) {
       Lattice l(mem_, 30);
       std::vector<int> columns;
@@ -1111,6 +1126,61 @@ TEST_F(WordPathTest, InThresholdedPrintACapitalOpensOnlyAnEmptyText) {
     EXPECT_EQ(answer, quoted ? 0 : 1);
     std::vector<int> path;
     EXPECT_EQ(chosen_text(l, &path), quoted ? u"'l.l.l.l.l.l." : u"Parent");
+  }
+}
+
+TEST_F(WordPathTest, InThresholdedPrintShortWordsAreGroupedToWordsTheValuesHold) {
+  // A two-letter word over four narrow cells (columns 0 to 20). The chosen path and the other
+  // cells of the lattice, each as {first cut, last cut, reading, score}.
+  struct Cell {
+    int from, to;
+    std::u16string text;
+    int score;
+  };
+  struct Case {
+    const char *what;
+    std::vector<Cell> path, others;
+    std::vector<std::u16string> rare;  // held words the word values call rare
+    int answer;
+    std::u16string delivered;
+  };
+  const std::vector<Cell> pieces = {{0, 1, u"l", 0}, {1, 2, u".", 0}, {2, 3, u"l", 0}, {3, 4, u".", 0}};
+  const std::vector<Cell> whole = {{0, 2, u"o", 40}, {2, 4, u"f", 40}};
+  const std::vector<Cell> misread = {{0, 2, u"f", 0}, {2, 4, u"l", 0}};
+  const std::vector<Cell> apart = {{0, 1, u"o", 20}, {1, 4, u"f", 20}};
+  const Case cases[] = {
+      {"a broken word of two letters is grouped from its pieces", pieces, whole, {}, 1, u"of"},
+      {"a short word no table values is not spelled", pieces, whole, {u"of"}, 0, u"l.l."},
+      {"a short word read as one no table values is searched", misread, apart, {u"fl"}, 1, u"of"},
+      {"a short word a table values stays as read", misread, apart, {}, 0, u"fl"},
+  };
+  FakeLexicon::words().clear();
+  for (const char16_t *w : {u"of", u"fl"}) FakeLexicon::words()[w] = 100;
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    FakeLexicon::rare().clear();
+    for (const auto &w : k.rare) FakeLexicon::rare().insert(w);
+    Lattice l(mem_, 30);
+    const auto c = l.add_cuts({0, 5, 10, 15, 20});
+    for (const Cell &x : k.path) {
+      l.add_cell(c[x.from], c[x.to], {{x.text, x.score}});
+      l.cut(c[x.from])->path_next = static_cast<int16_t>(c[x.to]);
+    }
+    for (const Cell &x : k.others) l.add_cell(c[x.from], c[x.to], {{x.text, x.score}});
+    EXPECT_EQ(path_regroup_thresholded_letters(lexicon(), l.cuts, l.cells, 200), k.answer);
+    std::vector<int> path;
+    EXPECT_EQ(chosen_text(l, &path), k.delivered);
+    // Broken print keeps to words of three letters and more.
+    if (k.answer == 1) {
+      Lattice b(mem_, 30);
+      const auto d = b.add_cuts({0, 5, 10, 15, 20});
+      for (const Cell &x : k.path) {
+        b.add_cell(d[x.from], d[x.to], {{x.text, x.score}});
+        b.cut(d[x.from])->path_next = static_cast<int16_t>(d[x.to]);
+      }
+      for (const Cell &x : k.others) b.add_cell(d[x.from], d[x.to], {{x.text, x.score}});
+      EXPECT_EQ(path_regroup_broken_letters(lexicon(), b.cuts, b.cells, 200), 0);
+    }
   }
 }
 
