@@ -191,8 +191,6 @@ struct TileStats {
   int32_t sum_min, sum_max, sq_min, sq_max, edges, grey;
 };
 
-inline int iabs(int v) { return v < 0 ? -v : v; }
-
 /* Adds the edge statistics of one row to its tile row (note 2). `scratch` holds 4 x w bytes. */
 __attribute__((target_clones("avx2", "default"))) void row_stats(const unsigned char *up, const unsigned char *cur,
                                                                  const unsigned char *dn, int w, int contrast,
@@ -234,9 +232,10 @@ __attribute__((target_clones("avx2", "default"))) void row_stats(const unsigned 
     const int16_t down = static_cast<int16_t>((sw + s + se) - (nw + n + ne));
     const int16_t falling = static_cast<int16_t>((e + s + se) - (nw + we + n));
     const int16_t rising = static_cast<int16_t>((n + ne + e) - (we + sw + s));
-    const bool steep = (abs16(across) >= edge3_16) | (abs16(down) >= edge3_16) | (abs16(falling) >= edge3_16) |
-                       (abs16(rising) >= edge3_16);
-    edge[x] = static_cast<unsigned char>(flag[x] & static_cast<unsigned char>(steep));
+    // Bitwise, not logical, so that the loop has no branches and goes by vectors.
+    const int steep = static_cast<int>(abs16(across) >= edge3_16) | static_cast<int>(abs16(down) >= edge3_16) |
+                      static_cast<int>(abs16(falling) >= edge3_16) | static_cast<int>(abs16(rising) >= edge3_16);
+    edge[x] = static_cast<unsigned char>(flag[x] & steep);
   }
   auto take = [&](int at) {
     const int mn = rmin[at];
