@@ -47,6 +47,13 @@ std::u16string from_utf8(const std::string &s) {
   return out;
 }
 
+// A word's codes with the zero that ends them, as the look-ups take them.
+std::vector<uint16_t> zero_ended(const std::u16string &word) {
+  std::vector<uint16_t> w(word.begin(), word.end());
+  w.push_back(0);
+  return w;
+}
+
 class LanguageDataTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -136,9 +143,7 @@ TEST_F(LanguageDataTest, EnglishWordValuesRankCommonWordsAboveRareOnes) {
 
 TEST_F(LanguageDataTest, EnglishShortWordsWithoutValuesAreRare) {
   auto rare = [](PpSession *ls, const std::u16string &word) {
-    std::vector<uint16_t> w(word.begin(), word.end());
-    w.push_back(0);
-    return lex_lookup_rare_short(ls, w.data());
+    return lex_lookup_rare_short(ls, zero_ended(word).data());
   };
   // Letters, abbreviations and names the lists hold against the common words misread as them.
   const struct {
@@ -165,9 +170,7 @@ TEST_F(LanguageDataTest, EnglishShortWordsWithoutValuesAreRare) {
 
 TEST_F(LanguageDataTest, EnglishWordsOfUpToEightLettersWithoutValuesAreUnvalued) {
   auto unvalued = [](PpSession *ls, const std::u16string &word) {
-    std::vector<uint16_t> w(word.begin(), word.end());
-    w.push_back(0);
-    return lex_lookup_unvalued(ls, w.data());
+    return lex_lookup_unvalued(ls, zero_ended(word).data());
   };
   // Rarer words the lists hold, of any length the values cover, against common ones; longer words
   // and other codes are not looked up.

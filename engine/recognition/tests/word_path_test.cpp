@@ -1160,25 +1160,23 @@ TEST_F(WordPathTest, InThresholdedPrintShortWordsAreGroupedToWordsTheValuesHold)
     SCOPED_TRACE(k.what);
     FakeLexicon::rare().clear();
     for (const auto &w : k.rare) FakeLexicon::rare().insert(w);
+    auto draw = [&k](Lattice &lattice) {
+      const auto c = lattice.add_cuts({0, 5, 10, 15, 20});
+      for (const Cell &x : k.path) {
+        lattice.add_cell(c[x.from], c[x.to], {{x.text, x.score}});
+        lattice.cut(c[x.from])->path_next = static_cast<int16_t>(c[x.to]);
+      }
+      for (const Cell &x : k.others) lattice.add_cell(c[x.from], c[x.to], {{x.text, x.score}});
+    };
     Lattice l(mem_, 30);
-    const auto c = l.add_cuts({0, 5, 10, 15, 20});
-    for (const Cell &x : k.path) {
-      l.add_cell(c[x.from], c[x.to], {{x.text, x.score}});
-      l.cut(c[x.from])->path_next = static_cast<int16_t>(c[x.to]);
-    }
-    for (const Cell &x : k.others) l.add_cell(c[x.from], c[x.to], {{x.text, x.score}});
+    draw(l);
     EXPECT_EQ(path_regroup_thresholded_letters(lexicon(), l.cuts, l.cells, 200), k.answer);
     std::vector<int> path;
     EXPECT_EQ(chosen_text(l, &path), k.delivered);
     // Broken print keeps to words of three letters and more.
     if (k.answer == 1) {
       Lattice b(mem_, 30);
-      const auto d = b.add_cuts({0, 5, 10, 15, 20});
-      for (const Cell &x : k.path) {
-        b.add_cell(d[x.from], d[x.to], {{x.text, x.score}});
-        b.cut(d[x.from])->path_next = static_cast<int16_t>(d[x.to]);
-      }
-      for (const Cell &x : k.others) b.add_cell(d[x.from], d[x.to], {{x.text, x.score}});
+      draw(b);
       EXPECT_EQ(path_regroup_broken_letters(lexicon(), b.cuts, b.cells, 200), 0);
     }
   }
