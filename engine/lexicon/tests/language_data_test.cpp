@@ -65,10 +65,28 @@ class LanguageDataTest : public ::testing::Test {
   }
   void TearDown() override { EXPECT_EQ(lyn7_upset(), 0); }
   int lookup(PpSession *ls, const std::u16string &word, uint8_t *score = nullptr) {
-    std::vector<uint16_t> w(word.begin(), word.end());
-    w.push_back(0);
     uint8_t s = 0;
-    return lex_lookup_word(ls, w.data(), score != nullptr ? score : &s);
+    return lex_lookup_word(ls, zero_ended(word).data(), score != nullptr ? score : &s);
+  }
+  struct WordAnswer {
+    const char16_t *word;
+    int answer;
+  };
+  // Asks `look` about each word in the two English languages, which carry word values, and
+  // expects its answer; German, without values, answers 0 for each of `none`.
+  void expect_answers(int (*look)(PpSession *, const uint16_t *), const std::vector<WordAnswer> &cases,
+                      const std::vector<std::u16string> &none) {
+    for (const int language : {1, 6}) {
+      PpSession *ls = pp_language_create(session_, language);
+      ASSERT_NE(ls, nullptr);
+      for (size_t k = 0; k < cases.size(); ++k)
+        EXPECT_EQ(look(ls, zero_ended(cases[k].word).data()), cases[k].answer) << language << " " << k;
+      pp_language_free(session_, ls);
+    }
+    PpSession *ls = pp_language_create(session_, 2);
+    ASSERT_NE(ls, nullptr);
+    for (const auto &word : none) EXPECT_EQ(look(ls, zero_ended(word).data()), 0) << "German";
+    pp_language_free(session_, ls);
   }
   EngineSession *session_ = nullptr;
 };
@@ -142,60 +160,28 @@ TEST_F(LanguageDataTest, EnglishWordValuesRankCommonWordsAboveRareOnes) {
 }
 
 TEST_F(LanguageDataTest, EnglishShortWordsWithoutValuesAreRare) {
-  auto rare = [](PpSession *ls, const std::u16string &word) {
-    return lex_lookup_rare_short(ls, zero_ended(word).data());
-  };
-  // Letters, abbreviations and names the lists hold against the common words misread as them.
-  const struct {
-    const char16_t *word;
-    int rare;
-  } cases[] = {
-      {u"m", 1},   {u"K", 1},   {u"fl", 1},  {u"wt", 1},  {u"bot", 1},   {u"hem", 1},     {u"a", 0},
-      {u"I", 0},   {u"on", 0},  {u"is", 0},  {u"but", 0}, {u"sun", 0},   {u"(m,", 1},     {u"\"On", 0},
-      {u"cot", 1}, {u"rims", 0}, {u"fl1", 0}, {u"", 0},   {u"sm.", 1},   {u"heartily", 0},
-  };
-  for (const int language : {1, 6}) {
-    PpSession *ls = pp_language_create(session_, language);
-    ASSERT_NE(ls, nullptr);
-    for (size_t k = 0; k < std::size(cases); ++k)
-      EXPECT_EQ(rare(ls, cases[k].word), cases[k].rare) << language << " " << k;
-    pp_language_free(session_, ls);
-  }
-  // A language without values calls nothing rare.
-  PpSession *ls = pp_language_create(session_, 2);
-  ASSERT_NE(ls, nullptr);
-  EXPECT_EQ(rare(ls, u"m"), 0);
-  pp_language_free(session_, ls);
+  // Letters, abbreviations and names the lists hold against the common words misread as them. A
+  // language without values calls nothing rare.
+  expect_answers(lex_lookup_rare_short,
+                 {
+                     {u"m", 1},   {u"K", 1},   {u"fl", 1},  {u"wt", 1},  {u"bot", 1}, {u"hem", 1},      {u"a", 0},
+                     {u"I", 0},   {u"on", 0},  {u"is", 0},  {u"but", 0}, {u"sun", 0}, {u"(m,", 1},      {u"\"On", 0},
+                     {u"cot", 1}, {u"rims", 0}, {u"fl1", 0}, {u"", 0},   {u"sm.", 1}, {u"heartily", 0},
+                 },
+                 {u"m"});
 }
 
 TEST_F(LanguageDataTest, EnglishWordsOfUpToEightLettersWithoutValuesAreUnvalued) {
-  auto unvalued = [](PpSession *ls, const std::u16string &word) {
-    return lex_lookup_unvalued(ls, zero_ended(word).data());
-  };
   // Rarer words the lists hold, of any length the values cover, against common ones; longer words
-  // and other codes are not looked up.
-  const struct {
-    const char16_t *word;
-    int unvalued;
-  } cases[] = {
-      {u"m", 1},        {u"fl", 1},     {u"rims", 1},       {u"finis", 1},     {u"tittle", 1},
-      {u"heartily", 1}, {u"(Flee,", 1}, {u"I", 0},          {u"the", 0},       {u"little", 0},
-      {u"report", 0},   {u"\"Will", 0}, {u"something", 0}, {u"ancillary", 0}, {u"l1ttle", 0},
-      {u"", 0},
-  };
-  for (const int language : {1, 6}) {
-    PpSession *ls = pp_language_create(session_, language);
-    ASSERT_NE(ls, nullptr);
-    for (size_t k = 0; k < std::size(cases); ++k)
-      EXPECT_EQ(unvalued(ls, cases[k].word), cases[k].unvalued) << language << " " << k;
-    pp_language_free(session_, ls);
-  }
-  // A language without values calls nothing unvalued.
-  PpSession *ls = pp_language_create(session_, 2);
-  ASSERT_NE(ls, nullptr);
-  EXPECT_EQ(unvalued(ls, u"m"), 0);
-  EXPECT_EQ(unvalued(ls, u"finis"), 0);
-  pp_language_free(session_, ls);
+  // and other codes are not looked up. A language without values calls nothing unvalued.
+  expect_answers(lex_lookup_unvalued,
+                 {
+                     {u"m", 1},        {u"fl", 1},     {u"rims", 1},      {u"finis", 1},     {u"tittle", 1},
+                     {u"heartily", 1}, {u"(Flee,", 1}, {u"I", 0},         {u"the", 0},       {u"little", 0},
+                     {u"report", 0},   {u"\"Will", 0}, {u"something", 0}, {u"ancillary", 0}, {u"l1ttle", 0},
+                     {u"", 0},
+                 },
+                 {u"m", u"finis"});
 }
 
 struct Built {
