@@ -582,15 +582,6 @@ int line_run_two(const MemCallbacks *mem, CharCallback callback, void *callback_
         const int folded = text_word_held(lexicon, look_alikes_folded(text), 0);
         if (folded != 0) held = folded == 1 ? 2 : folded;
       }
-      if (held == 1 && (settings->flags & LINE_MODE_THRESHOLDED) != 0 && getenv("QX_D") != nullptr) {
-        const std::u16string wc = dictionary_core(text_core(text));
-        const LexiconCalls *lx = word_path_lexicon();
-        if (!wc.empty() && wc.size() <= WORD_CHOICE_MAX_CODES && lx->unvalued != nullptr) {
-          uint16_t codes[WORD_CHOICE_MAX_CODES + 1] = {};
-          std::copy(wc.begin(), wc.end(), codes);
-          if (lx->unvalued(lexicon, codes) == 1) held = 0;
-        }
-      }
       // Note 5: thresholded print's held word that no value table values is read again.
       if (held == 1) {
         const std::vector<uint16_t> codes(text.begin(), text.end());
