@@ -2,7 +2,7 @@
  * light_regroup.cpp: the stems of light print, and the pieces of thresholded print, grouped again
  * into the letters of a word.
  *
- *   path_regroup_light_stems, path_regroup_light_word (note 12), path_regroup_broken_letters,
+ *   path_regroup_light_stems, path_regroup_light_word (notes 12 and 15), path_regroup_broken_letters,
  *   path_regroup_thresholded_letters (all through regroup, with their terms: broken print's, note
  *   7, and thresholded print's, notes 6, 9, 13 and 14, with valued_word), may_spell_word,
  *   small_letter_band and rises_above_band (note 10), path_read_band_word (note 11)
@@ -191,6 +191,20 @@
  *     characters went from 49.49 to 49.61 %, words from 20.65 to 20.93 %, words in any order from
  *     31.39 to 31.72 %; the 150- and 200-dpi pages, the development, table and scan sets read as
  *     before.
+ * 15. The commonest short words break as the long ones do: the u of "you" loses its cup, and its
+ *     two stems read as backslashes at no cost ("yo\\", later "yot,", "Yot\\"), while the cell
+ *     over both reads u some 80 points behind. No margin below the chosen path's cost reaches it,
+ *     and words of three letters were left out of note 12's search, where "yon" won. A word of
+ *     light print is therefore spelled again down to three letters (kLightWordShortest), a word of
+ *     up to three letters counting as a word only where a table values it, as read and as found
+ *     (lexicon_drop_rare_short: "yon", "Mon" are no words). Where the chosen text has at most four
+ *     codes and closes in the stems of a broken n or u (the backslashes of note 8) after a small
+ *     letter, a text reaching kShortWordReach behind its cost is taken too, if it keeps the letters
+ *     before the stems and its core is a valued word of three letters. On the 18 magazine scans
+ *     word errors went from 458 to 456 (words 95.84 to 95.86 %, "you" twice on one light page;
+ *     characters 98.27 %); the other sets read as before. Any short chosen text reaching 90 behind
+ *     (no stems asked for, any letters) took "Mom", "Its", "yes", "lid", "bye" and lost words
+ *     (95.79 %); keeping all the found cells apart from the shape base as well read 95.74 %.
  */
 #include <algorithm>
 #include <cctype>
@@ -215,6 +229,10 @@ constexpr int kRegroupLookups = 256;  // note 5: and look-ups
 constexpr int kRegroupShortest = 4;   // note 2: shorter words are left as read
 constexpr int kRegroupPlainLetters = 6;  // note 2: a word of more letters than this...
 constexpr int kRegroupPerLetter = 5;     // ...has a margin this much wider for each letter more
+constexpr int kLightWordShortest = 3;    // note 15: the shortest word a light word is spelled as
+constexpr int kShortWordReach = 90;      // note 15: the reach of a short light word's valued words...
+constexpr size_t kShortChosenCodes = 4;  // ...where the chosen text has at most this many codes
+constexpr size_t kShortValuedLetters = 3;  // note 15: the words of that reach
 
 // Note 2: what the chosen path's cells of a run read as: uprights, arches and bowls (an o read as
 // the figure 0 among them).
@@ -438,17 +456,25 @@ struct RegroupTerms {
   bool band_word;      // note 11: a held word within the line's band, read again as band letters
   int longer_most;     // note 12: codes a found text may hold beyond the chosen text's, -1 any
   bool valued_short;   // note 13: a word of up to three letters counts only where a table values it
+  bool rare_short_out;  // note 15: a word of up to three letters counts only where a table values it,
+                        // longer words by the dictionary alone
+  int short_reach;      // note 15: how far behind a short chosen text a valued word of three letters
+                        // may cost (0: within the margin only)
 };
 
-constexpr RegroupTerms kLightTerms{false, kStemLetters, kRegroupShortest, false, 0, false, false, false, -1, false};
-constexpr RegroupTerms kBrokenTerms{true, kBrokenLetters, kBrokenShortest, false, 0, false, true, false, -1, false};
+constexpr RegroupTerms kLightTerms{false, kStemLetters, kRegroupShortest, false, 0, false, false, false, -1, false,
+                                   false, 0};
+constexpr RegroupTerms kBrokenTerms{true, kBrokenLetters, kBrokenShortest, false, 0, false, true, false, -1, false,
+                                    false, 0};
 constexpr RegroupTerms kThresholdedTerms{true, kBrokenLetters, kThresholdedShortest, true, kThresholdedPerCell, true,
-                                         true, false, -1, true};
+                                         true, false, -1, true, false, 0};
 // Note 11: a word within the band, spelled again of band letters only, down to one letter.
-constexpr RegroupTerms kBandTerms{true, kBandLetters, 1, false, 0, false, false, true, -1, false};
+constexpr RegroupTerms kBandTerms{true, kBandLetters, 1, false, 0, false, false, true, -1, false, false, 0};
 // Note 12: a word of light print that its runs of stems could not mend, spelled again over the
-// whole word of any small letters, no more than one code longer than read.
-constexpr RegroupTerms kLightWordTerms{true, kBrokenLetters, kRegroupShortest, true, 0, false, true, false, 1, false};
+// whole word of any small letters, no more than one code longer than read; words of three letters
+// too, held to the word values (note 15).
+constexpr RegroupTerms kLightWordTerms{true, kBrokenLetters, kLightWordShortest, true, 0, false, true, false, 1, false,
+                                       true, kShortWordReach};
 
 // Note 10: the band of the word's small letters, from the cells of its lattice read surely as one
 // letter without ascender or descender: the median top and bottom. False where none reads so.
@@ -553,7 +579,7 @@ int regroup(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int margin,
     return 0;
   if (const std::u16string core = dictionary_core(chosen); !core.empty() && !terms.band_word) {
     int held = lexicon_holds_text(calls, lexicon, core, 0);
-    if (terms.valued_short) held = lexicon_drop_rare_short(calls, lexicon, core, held);
+    if (terms.valued_short || terms.rare_short_out) held = lexicon_drop_rare_short(calls, lexicon, core, held);
     if (held != 0) return held < 0 ? -1 : 0;
   }
   // Note 2: the runs of stems (from and to positions of their cuts); run_end[p] is the end of the
@@ -604,6 +630,13 @@ int regroup(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int margin,
         std::count_if(path.begin(), path.end(), [&](int c) { return !cell_is_noise(cell_at(cells, c)); }));
     if (cells_read > kMarginCells) margin += terms.per_cell * (cells_read - kMarginCells);
   }
+  // Note 15: a short text closing in the stems of a broken n or u (read as backslashes) has its
+  // valued words of three letters searched further behind it, the letters before the stems kept.
+  std::u16string kept;
+  for (size_t i = 0; i < tail; ++i)
+    if (!cell_is_noise(cell_at(cells, path[i]))) kept += text_of(reading(cell_at(cells, path[i]), 0));
+  const bool short_reach = terms.short_reach > margin && tail < path.size() && chosen.size() <= kShortChosenCodes;
+  const int bound = short_reach ? terms.short_reach : margin;
   // Note 10: the band of the word's small letters, where the terms weigh heights and it is measured.
   int band_top = 0, band_bottom = 0;
   const bool heights = terms.heights && small_letter_band(cells, &band_top, &band_bottom);
@@ -626,7 +659,7 @@ int regroup(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int margin,
        ++expanded) {
     const State s = open.top();
     open.pop();
-    if (s.cost > chosen_cost + margin) break;
+    if (s.cost > chosen_cost + bound) break;
     if (!seen.insert(s.hash ^ (static_cast<uint64_t>(s.at) * 0x9E3779B97F4A7C15ull), 0).second) continue;
     if (s.at == last) {
       steps.clear();
@@ -649,9 +682,14 @@ int regroup(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int margin,
         continue;
       const std::u16string core = dictionary_core(text);
       if (static_cast<int>(core.size()) < terms.shortest) continue;
+      // Note 15: behind the margin only a short word that keeps the letters before the stems.
+      if (s.cost > chosen_cost + margin &&
+          (core.size() > kShortValuedLetters || text.compare(0, kept.size(), kept) != 0))
+        continue;
       ++lookups;
       int found = lexicon_holds_text(calls, lexicon, core, 1);
       if (terms.valued_short) found = valued_word(calls, lexicon, core, found);
+      else if (terms.rare_short_out) found = lexicon_drop_rare_short(calls, lexicon, core, found);
       if (found < 0) return -1;
       if (found == 0) continue;
       // The new path, its readings first in their cells.
@@ -682,7 +720,7 @@ int regroup(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int margin,
       for (const uint16_t *x = t; *x != 0; ++x) ++length;
       const State next{s.cost + cell->candidates.score[r], to, length, hash_codes(s.hash, t),
                        static_cast<int>(taken.size())};
-      if (next.cost > chosen_cost + margin || next.length > WORD_CHOICE_MAX_CODES) return;
+      if (next.cost > chosen_cost + bound || next.length > WORD_CHOICE_MAX_CODES) return;
       if (terms.prefixes && *t != 0) {
         int *known = leads.find(next.hash);
         if (known == nullptr) {

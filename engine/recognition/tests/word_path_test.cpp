@@ -956,6 +956,46 @@ TEST_F(WordPathTest, InLightPrintAWordItsStemsCannotMendIsSpelledAgainWhole) {
   EXPECT_EQ(path_regroup_light_word(nullptr, l.cuts, l.cells, -20), -1);
 }
 
+TEST_F(WordPathTest, InLightPrintAShortWordClosingInBrokenStemsIsSpelledAgainWhereAValueHoldsIt) {
+  // "you" of light print: the u's cup lost, its stems read as backslashes at no cost; the cell
+  // over both reads u, and n a little further, far behind them. Short words the word values call
+  // rare ("yon") are no word.
+  struct Case {
+    const char *what;
+    std::vector<Reading> first;  // the first cell's readings
+    std::vector<std::u16string> words;
+    std::vector<std::u16string> rare;
+    int u;                          // the score of the u over both stems
+    int answer;
+    std::u16string delivered;
+  };
+  const std::vector<Reading> y{{u"y", 0}};
+  const Case cases[] = {
+      {"a valued word of three letters far behind the stems is taken", y, {u"you"}, {}, 78, 1, u"you"},
+      {"over a rare one at the same cost", y, {u"yon", u"you"}, {u"yon"}, 78, 1, u"you"},
+      {"a rare word alone is not taken", y, {u"yon"}, {u"yon"}, 78, 0, u"yo\\\\"},
+      {"beyond the reach nothing changes", y, {u"you"}, {}, 95, 0, u"yo\\\\"},
+      {"the letters before the stems are kept", {{u"v", 0}, {u"y", 5}}, {u"you"}, {}, 78, 0, u"vo\\\\"},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    FakeLexicon::words().clear();
+    for (const auto &w : k.words) FakeLexicon::words()[w] = 100;
+    FakeLexicon::rare() = std::set<std::u16string>(k.rare.begin(), k.rare.end());
+    Lattice l(mem_, 30);
+    const auto c = l.add_cuts({0, 10, 20, 25, 30});
+    l.add_cell(c[0], c[1], k.first);
+    l.add_cell(c[1], c[2], {{u"o", 0}});
+    l.add_cell(c[2], c[3], {{u"\\", 0}, {u"'", 2}});
+    l.add_cell(c[3], c[4], {{u"\\", 0}, {u"'", 2}});
+    l.add_cell(c[2], c[4], {{u"u", k.u}, {u"n", k.u + 4}});
+    for (size_t i = 0; i + 1 < c.size(); ++i) l.cut(c[i])->path_next = static_cast<int16_t>(c[i + 1]);
+    EXPECT_EQ(path_regroup_light_word(lexicon(), l.cuts, l.cells, -20), k.answer);
+    std::vector<int> path;
+    EXPECT_EQ(chosen_text(l, &path), k.delivered);
+  }
+}
+
 TEST_F(WordPathTest, InLightPrintABrokenNClosingAWordIsRegrouped) {
   // "sion" of light print whose n lost its arch: its left stem, the serif on top, reads a T and a
   // backslash alike, its right stem a backslash; the lattice holds the n over both behind them.
