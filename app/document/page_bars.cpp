@@ -562,13 +562,20 @@ bool find_ink_marks(const unsigned char *rows, int32_t width, int32_t height, si
   const int32_t row_bytes = bilevel_row_bytes(width);
   std::vector<InkMarks::Run> &runs = out->runs;
   std::vector<int32_t> &first = out->first;
+  // The runs counted first, so that their block is taken once at its size: grown run by run, a
+  // page's runs (megabytes) were copied at each doubling, the old block beside the new.
+  size_t total = 0;
+  for (int32_t y = 0; y < height; ++y) {
+    row_ink_runs(rows + static_cast<size_t>(y) * row_bytes, width, [&](int32_t, int32_t) { ++total; });
+    if (total > most_runs) return false;
+  }
   runs.clear();
+  runs.reserve(total);
   first.assign(static_cast<size_t>(height) + 1, 0);
   for (int32_t y = 0; y < height; ++y) {
     first[static_cast<size_t>(y)] = static_cast<int32_t>(runs.size());
     row_ink_runs(rows + static_cast<size_t>(y) * row_bytes, width,
                  [&](int32_t x0, int32_t x1) { runs.push_back({y, x0, x1}); });
-    if (runs.size() > most_runs) return false;
   }
   first[static_cast<size_t>(height)] = static_cast<int32_t>(runs.size());
   // Runs joined into marks: each run's parent, run to run, down to the mark's root.

@@ -1075,6 +1075,7 @@ bool binarize_grey(PageRecord &page, int32_t n, int32_t smoothing, int32_t thres
     } catch (const std::bad_alloc &) {
       // without memory for the measurement, mid-tone bars stay as converted
     }
+    grey.reset();  // read no further: the measurements below take its memory
     try {
       page_bars::clear_row_rules(rows, b.width, b.height, b.x_res, bars);
     } catch (const std::bad_alloc &) {
