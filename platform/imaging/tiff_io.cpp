@@ -34,6 +34,11 @@
  *     whose decode drew an error or such a warning is refused as damaged, never read as whole.
  *     Warnings of a decoder's set-up (JPEG sampling factors) and of the directory are not about
  *     the pixels and stay warnings.
+ *  7. libtiff is loaded when the first TIFF is read or written, not with the program: most runs
+ *     read a PNG or JPEG page and never touch it, and loading it with its own codecs' libraries
+ *     (webp, Lerc, jbig, lzma) cost every start of the program a few milliseconds. Its name is
+ *     the soname of the libtiff the build found (QUILLORA_LIBTIFF_NAME). Without it a TIFF is
+ *     refused with the loader's reason; other formats go on.
  */
 #include <algorithm>
 #include <cmath>
@@ -44,6 +49,7 @@
 #include <string>
 #include <utility>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <tiffio.h>
@@ -53,6 +59,54 @@
 
 namespace imaging {
 namespace {
+
+// Note 7: libtiff's entry points, resolved when the first TIFF is read or written.
+#define LIBTIFF_ENTRIES(X)                                                                       \
+  X(ClientOpenExt) X(Close) X(FdOpenExt) X(Flush) X(GetField) X(GetFieldDefaulted)               \
+  X(IsCODECConfigured) X(IsTiled) X(LastDirectory) X(NumberOfDirectories) X(OpenOptionsAlloc)    \
+  X(OpenOptionsFree) X(OpenOptionsSetErrorHandlerExtR) X(OpenOptionsSetMaxSingleMemAlloc)        \
+  X(OpenOptionsSetWarningHandlerExtR) X(RGBAImageBegin) X(RGBAImageEnd) X(RGBAImageGet)          \
+  X(RGBAImageOK) X(ReadEncodedStrip) X(ReadScanline) X(ScanlineSize) X(SetDirectory) X(SetField) \
+  X(WriteDirectory) X(WriteEncodedStrip)
+
+struct Libtiff {
+#define LIBTIFF_MEMBER(name) decltype(&::TIFF##name) TIFF##name = nullptr;
+  LIBTIFF_ENTRIES(LIBTIFF_MEMBER)
+#undef LIBTIFF_MEMBER
+};
+
+const Libtiff *libtiff = nullptr;
+
+/* The loaded library's table, or nullptr when it cannot be loaded or lacks an entry point (the
+ * reason is then the library's message, on every call). Loaded once; it stays for the process. */
+const Libtiff *load_libtiff() {
+  static std::string failure;
+  static const Libtiff *const loaded = []() -> const Libtiff * {
+    void *handle = dlopen(QUILLORA_LIBTIFF_NAME, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+      const char *why = dlerror();
+      failure = std::string(QUILLORA_LIBTIFF_NAME) + " cannot be loaded (" + (why != nullptr ? why : "") + ")";
+      return nullptr;
+    }
+    static Libtiff table;
+    const char *missing = nullptr;
+#define LIBTIFF_RESOLVE(name)                                                                   \
+  table.TIFF##name = reinterpret_cast<decltype(table.TIFF##name)>(dlsym(handle, "TIFF" #name)); \
+  if (table.TIFF##name == nullptr && missing == nullptr) missing = "TIFF" #name;
+    LIBTIFF_ENTRIES(LIBTIFF_RESOLVE)
+#undef LIBTIFF_RESOLVE
+    if (missing != nullptr) {
+      failure = std::string(QUILLORA_LIBTIFF_NAME) + " has no " + missing;
+      dlclose(handle);
+      return nullptr;
+    }
+    libtiff = &table;  // set once, under the guard of this initialisation
+    return &table;
+  }();
+  if (loaded == nullptr) imaging_message("TIFF", "%s", failure.c_str());
+  return loaded;
+}
+
 
 constexpr int PAGE_FILE_DEFLATE_LEVEL = 1;
 constexpr uint32_t STRIP_BYTES = 256 * 1024;
@@ -128,33 +182,33 @@ int error_to_handler(TIFF *t, void *user, const char *module, const char *format
 }
 
 struct TiffCloser {
-  void operator()(TIFF *t) const { TIFFClose(t); }
+  void operator()(TIFF *t) const { libtiff->TIFFClose(t); }
 };
 using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
 
 TIFFOpenOptions *open_options() {
-  TIFFOpenOptions *o = TIFFOpenOptionsAlloc();
+  TIFFOpenOptions *o = libtiff->TIFFOpenOptionsAlloc();
   if (o == nullptr) return nullptr;
-  TIFFOpenOptionsSetErrorHandlerExtR(o, error_to_handler, nullptr);
-  TIFFOpenOptionsSetWarningHandlerExtR(o, warning_to_handler, nullptr);
-  TIFFOpenOptionsSetMaxSingleMemAlloc(o, MAX_SINGLE_ALLOCATION);
+  libtiff->TIFFOpenOptionsSetErrorHandlerExtR(o, error_to_handler, nullptr);
+  libtiff->TIFFOpenOptionsSetWarningHandlerExtR(o, warning_to_handler, nullptr);
+  libtiff->TIFFOpenOptionsSetMaxSingleMemAlloc(o, MAX_SINGLE_ALLOCATION);
   return o;
 }
 
 TiffPtr open_memory(MemoryFile *file) {
   TIFFOpenOptions *o = open_options();
   if (o == nullptr) return nullptr;
-  TIFF *t = TIFFClientOpenExt("TIFF", "rm", file, mem_read, mem_write, mem_seek, mem_close,
-                              mem_size, mem_map, mem_unmap, o);
-  TIFFOpenOptionsFree(o);
+  TIFF *t = libtiff->TIFFClientOpenExt("TIFF", "rm", file, mem_read, mem_write, mem_seek,
+                                       mem_close, mem_size, mem_map, mem_unmap, o);
+  libtiff->TIFFOpenOptionsFree(o);
   return TiffPtr(t);
 }
 
 int32_t dpi(TIFF *t, ttag_t tag) {
   float value = 0;
   uint16_t unit = RESUNIT_INCH;
-  if (!TIFFGetField(t, tag, &value) || !std::isfinite(value) || value <= 0) return 0;
-  TIFFGetFieldDefaulted(t, TIFFTAG_RESOLUTIONUNIT, &unit);
+  if (!libtiff->TIFFGetField(t, tag, &value) || !std::isfinite(value) || value <= 0) return 0;
+  libtiff->TIFFGetFieldDefaulted(t, TIFFTAG_RESOLUTIONUNIT, &unit);
   double d = unit == RESUNIT_CENTIMETER ? value * 2.54 : value;
   if (d > 65535) return 0;
   return static_cast<int32_t>(std::lround(d));
@@ -169,15 +223,15 @@ struct PageShape {
 
 PageShape page_shape(TIFF *t) {
   PageShape s;
-  TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &s.width);
-  TIFFGetField(t, TIFFTAG_IMAGELENGTH, &s.height);
-  TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &s.bits);
-  TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &s.samples);
-  TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &s.planar);
-  TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &s.compression);
-  if (!TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &s.photometric))
+  libtiff->TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &s.width);
+  libtiff->TIFFGetField(t, TIFFTAG_IMAGELENGTH, &s.height);
+  libtiff->TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &s.bits);
+  libtiff->TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &s.samples);
+  libtiff->TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &s.planar);
+  libtiff->TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &s.compression);
+  if (!libtiff->TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &s.photometric))
     s.photometric = s.samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISWHITE;
-  s.tiled = TIFFIsTiled(t) != 0;
+  s.tiled = libtiff->TIFFIsTiled(t) != 0;
   return s;
 }
 
@@ -198,7 +252,7 @@ bool set_palette(TIFF *t, const PageShape &s, Bitmap *b) {
   const int32_t n = 1 << s.bits;
   if (s.photometric == PHOTOMETRIC_PALETTE) {
     uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
-    if (!TIFFGetField(t, TIFFTAG_COLORMAP, &red, &green, &blue)) return false;
+    if (!libtiff->TIFFGetField(t, TIFFTAG_COLORMAP, &red, &green, &blue)) return false;
     bool eight_bit = true;  // some writers store 8-bit values in the 16-bit map
     for (int32_t i = 0; i < n; ++i)
       if (red[i] > 255 || green[i] > 255 || blue[i] > 255) eight_bit = false;
@@ -237,10 +291,10 @@ void put_row(const PageShape &s, const uint8_t *src, size_t line, Bitmap *b, uin
 // Note 2: whole strips at a time (libtiff then decodes each in one call), or row by row when a
 // strip would need more than MAX_BAND_BYTES.
 int32_t read_direct(TIFF *t, const PageShape &s, Bitmap *b) {
-  const tmsize_t line = TIFFScanlineSize(t);
+  const tmsize_t line = libtiff->TIFFScanlineSize(t);
   if (line <= 0) return IMAGING_ERROR_READ;
   uint32_t rows_per_strip = s.height;
-  TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
+  libtiff->TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
   if (rows_per_strip == 0 || rows_per_strip > s.height) rows_per_strip = s.height;
   const uint64_t strip_bytes = static_cast<uint64_t>(line) * rows_per_strip;
   StatusTicker ticker(s.height);
@@ -248,7 +302,7 @@ int32_t read_direct(TIFF *t, const PageShape &s, Bitmap *b) {
     std::vector<uint8_t> buffer(static_cast<size_t>(line) + 4);
     for (uint32_t y = 0; y < s.height; ++y) {
       if (!ticker.tick(y)) return IMAGING_ERROR_STOPPED;
-      if (TIFFReadScanline(t, buffer.data(), y, 0) < 0) return IMAGING_ERROR_READ;
+      if (libtiff->TIFFReadScanline(t, buffer.data(), y, 0) < 0) return IMAGING_ERROR_READ;
       put_row(s, buffer.data(), static_cast<size_t>(line), b, y);
     }
     return IMAGING_OK;
@@ -258,7 +312,7 @@ int32_t read_direct(TIFF *t, const PageShape &s, Bitmap *b) {
     if (!ticker.tick(y0)) return IMAGING_ERROR_STOPPED;
     const uint32_t rows = s.height - y0 < rows_per_strip ? s.height - y0 : rows_per_strip;
     const tmsize_t want = line * static_cast<tmsize_t>(rows);
-    if (TIFFReadEncodedStrip(t, n, strip.data(), want) != want) return IMAGING_ERROR_READ;
+    if (libtiff->TIFFReadEncodedStrip(t, n, strip.data(), want) != want) return IMAGING_ERROR_READ;
     for (uint32_t r = 0; r < rows; ++r)
       put_row(s, strip.data() + static_cast<size_t>(r) * line, static_cast<size_t>(line), b, y0 + r);
   }
@@ -267,12 +321,12 @@ int32_t read_direct(TIFF *t, const PageShape &s, Bitmap *b) {
 
 int32_t read_rgba(TIFF *t, const PageShape &s, Bitmap *b) {
   char message[1024] = "";
-  if (!TIFFRGBAImageOK(t, message)) {
+  if (!libtiff->TIFFRGBAImageOK(t, message)) {
     imaging_message("TIFF", "%s", message);
     return IMAGING_ERROR_UNSUPPORTED;
   }
   TIFFRGBAImage image;
-  if (!TIFFRGBAImageBegin(&image, t, 1, message)) {  // stop at the first strip that fails
+  if (!libtiff->TIFFRGBAImageBegin(&image, t, 1, message)) {  // stop at the first strip that fails
     imaging_message("TIFF", "%s", message);
     return IMAGING_ERROR_UNSUPPORTED;
   }
@@ -280,7 +334,7 @@ int32_t read_rgba(TIFF *t, const PageShape &s, Bitmap *b) {
   // Bands of whole strips: a band that starts inside a compressed strip makes libtiff decode
   // the strip again from its start, once per band (note 2).
   uint32_t rows_per_strip = s.height;
-  TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
+  libtiff->TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
   if (rows_per_strip == 0 || rows_per_strip > s.height) rows_per_strip = s.height;
   uint32_t band_rows = s.tiled ? 64 : rows_per_strip >= 64 ? rows_per_strip : (64 / rows_per_strip) * rows_per_strip;
   if (static_cast<uint64_t>(s.width) * band_rows * 4 > MAX_BAND_BYTES) band_rows = 64;
@@ -295,7 +349,7 @@ int32_t read_rgba(TIFF *t, const PageShape &s, Bitmap *b) {
     const uint32_t rows = s.height - y0 < band_rows ? s.height - y0 : band_rows;
     image.row_offset = static_cast<int>(y0);
     image.col_offset = 0;
-    if (!TIFFRGBAImageGet(&image, band.data(), s.width, rows)) {
+    if (!libtiff->TIFFRGBAImageGet(&image, band.data(), s.width, rows)) {
       result = IMAGING_ERROR_READ;
       break;
     }
@@ -309,7 +363,7 @@ int32_t read_rgba(TIFF *t, const PageShape &s, Bitmap *b) {
       }
     }
   }
-  TIFFRGBAImageEnd(&image);
+  libtiff->TIFFRGBAImageEnd(&image);
   return result;
 }
 
@@ -324,6 +378,7 @@ uint32_t strip_rows(const Bitmap *b) {
 }  // namespace
 
 int32_t tiff_info(const uint8_t *data, size_t size, ImagingFileInfo *info) {
+  if (load_libtiff() == nullptr) return IMAGING_ERROR_UNSUPPORTED;
   MemoryFile file{data, size, 0};
   TiffPtr t = open_memory(&file);
   if (!t) return IMAGING_ERROR_READ;
@@ -335,18 +390,19 @@ int32_t tiff_info(const uint8_t *data, size_t size, ImagingFileInfo *info) {
   info->x_res = dpi(t.get(), TIFFTAG_XRESOLUTION);
   info->y_res = dpi(t.get(), TIFFTAG_YRESOLUTION);
   // Note 5.
-  const tdir_t pages = TIFFNumberOfDirectories(t.get());
+  const tdir_t pages = libtiff->TIFFNumberOfDirectories(t.get());
   info->pages = pages > 0 && pages < INT32_MAX - 1 ? static_cast<int32_t>(pages) : 1;
-  if (TIFFSetDirectory(t.get(), static_cast<tdir_t>(info->pages - 1)) != 1 || !TIFFLastDirectory(t.get()))
+  if (libtiff->TIFFSetDirectory(t.get(), static_cast<tdir_t>(info->pages - 1)) != 1 || !libtiff->TIFFLastDirectory(t.get()))
     info->pages += 1;
   return IMAGING_OK;
 }
 
 int32_t decode_tiff(const uint8_t *data, size_t size, int32_t page, Bitmap *out) {
+  if (load_libtiff() == nullptr) return IMAGING_ERROR_UNSUPPORTED;
   MemoryFile file{data, size, 0};
   TiffPtr t = open_memory(&file);
   if (!t) return IMAGING_ERROR_READ;
-  if (page > 1 && !TIFFSetDirectory(t.get(), static_cast<tdir_t>(page - 1))) {
+  if (page > 1 && !libtiff->TIFFSetDirectory(t.get(), static_cast<tdir_t>(page - 1))) {
     // libtiff's own word (a loop, an offset past the end) is kept as the reason.
     std::string why = imaging_last_message();
     if (why.empty()) imaging_message("TIFF", "the file has no page %d", page);
@@ -355,8 +411,8 @@ int32_t decode_tiff(const uint8_t *data, size_t size, int32_t page, Bitmap *out)
   }
   const PageShape s = page_shape(t.get());
   if (page_size_check("TIFF", s.width, s.height) != IMAGING_OK) return IMAGING_ERROR_UNSUPPORTED;
-  const bool indexed = direct_indexed(s) && TIFFIsCODECConfigured(s.compression);
-  const bool rgb = direct_rgb(s) && TIFFIsCODECConfigured(s.compression);
+  const bool indexed = direct_indexed(s) && libtiff->TIFFIsCODECConfigured(s.compression);
+  const bool rgb = direct_rgb(s) && libtiff->TIFFIsCODECConfigured(s.compression);
   Bitmap b;
   int32_t r = bitmap_allocate(&b, static_cast<int32_t>(s.width), static_cast<int32_t>(s.height),
                               indexed ? s.bits : 24);
@@ -383,10 +439,14 @@ int32_t decode_tiff(const uint8_t *data, size_t size, int32_t page, Bitmap *out)
 }
 
 int32_t encode_tiff(int fd, const Bitmap *const *bitmaps, size_t count, int32_t format) {
+  if (load_libtiff() == nullptr) {
+    close(fd);
+    return IMAGING_ERROR_WRITE;
+  }
   TIFFOpenOptions *o = open_options();
   if (o == nullptr) return IMAGING_ERROR_MEMORY;
-  TiffPtr t(TIFFFdOpenExt(fd, "page", "w", o));
-  TIFFOpenOptionsFree(o);
+  TiffPtr t(libtiff->TIFFFdOpenExt(fd, "page", "w", o));
+  libtiff->TIFFOpenOptionsFree(o);
   if (!t) {
     close(fd);
     return IMAGING_ERROR_WRITE;
@@ -426,28 +486,28 @@ int32_t encode_tiff(int fd, const Bitmap *const *bitmaps, size_t count, int32_t 
     if (page_file) compression = COMPRESSION_ADOBE_DEFLATE;
     else if (bits == 1 && photometric != PHOTOMETRIC_PALETTE) compression = COMPRESSION_CCITTFAX4;
     else compression = COMPRESSION_LZW;
-    bool ok = TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(b->width)) &&
-              TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(b->height)) &&
-              TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits) &&
-              TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples) &&
-              TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
-              TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric) &&
-              TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+    bool ok = libtiff->TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(b->width)) &&
+              libtiff->TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(b->height)) &&
+              libtiff->TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits) &&
+              libtiff->TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples) &&
+              libtiff->TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
+              libtiff->TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric) &&
+              libtiff->TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
     if (compression == COMPRESSION_ADOBE_DEFLATE)
-      ok = ok && TIFFSetField(tif, TIFFTAG_ZIPQUALITY, PAGE_FILE_DEFLATE_LEVEL);
+      ok = ok && libtiff->TIFFSetField(tif, TIFFTAG_ZIPQUALITY, PAGE_FILE_DEFLATE_LEVEL);
     if (compression == COMPRESSION_LZW && bits == 8 && photometric != PHOTOMETRIC_PALETTE)
-      ok = ok && TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+      ok = ok && libtiff->TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
     if (compression == COMPRESSION_CCITTFAX4)
-      ok = ok && TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(b->height));
+      ok = ok && libtiff->TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(b->height));
     else
-      ok = ok && TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, strip_rows(b));
+      ok = ok && libtiff->TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, strip_rows(b));
     if (b->x_res > 0 && b->y_res > 0)
-      ok = ok && TIFFSetField(tif, TIFFTAG_XRESOLUTION, static_cast<float>(b->x_res)) &&
-           TIFFSetField(tif, TIFFTAG_YRESOLUTION, static_cast<float>(b->y_res)) &&
-           TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+      ok = ok && libtiff->TIFFSetField(tif, TIFFTAG_XRESOLUTION, static_cast<float>(b->x_res)) &&
+           libtiff->TIFFSetField(tif, TIFFTAG_YRESOLUTION, static_cast<float>(b->y_res)) &&
+           libtiff->TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
     if (count > 1)
-      ok = ok && TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE) &&
-           TIFFSetField(tif, TIFFTAG_PAGENUMBER, static_cast<uint16_t>(page),
+      ok = ok && libtiff->TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE) &&
+           libtiff->TIFFSetField(tif, TIFFTAG_PAGENUMBER, static_cast<uint16_t>(page),
                         static_cast<uint16_t>(count));
     if (photometric == PHOTOMETRIC_PALETTE) {
       const size_t n = size_t{1} << bits;
@@ -457,13 +517,13 @@ int32_t encode_tiff(int fd, const Bitmap *const *bitmaps, size_t count, int32_t 
         green[i] = static_cast<uint16_t>(b->palette[i].green * 257);
         blue[i] = static_cast<uint16_t>(b->palette[i].blue * 257);
       }
-      ok = ok && TIFFSetField(tif, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
+      ok = ok && libtiff->TIFFSetField(tif, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
     }
     if (!ok) return IMAGING_ERROR_WRITE;
     // Whole strips at a time, each coded in one call (note 4).
     uint32_t rows_per_strip = static_cast<uint32_t>(b->height);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
-    const tmsize_t line = TIFFScanlineSize(tif);
+    libtiff->TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
+    const tmsize_t line = libtiff->TIFFScanlineSize(tif);
     if (line <= 0 || rows_per_strip == 0) return IMAGING_ERROR_WRITE;
     std::vector<uint8_t> strip(static_cast<size_t>(line) * rows_per_strip);
     StatusTicker ticker(b->height);
@@ -483,11 +543,11 @@ int32_t encode_tiff(int fd, const Bitmap *const *bitmaps, size_t count, int32_t 
         }
       }
       const tmsize_t size = line * static_cast<tmsize_t>(rows);
-      if (TIFFWriteEncodedStrip(tif, n, strip.data(), size) != size) return IMAGING_ERROR_WRITE;
+      if (libtiff->TIFFWriteEncodedStrip(tif, n, strip.data(), size) != size) return IMAGING_ERROR_WRITE;
     }
-    if (!TIFFWriteDirectory(tif)) return IMAGING_ERROR_WRITE;
+    if (!libtiff->TIFFWriteDirectory(tif)) return IMAGING_ERROR_WRITE;
   }
-  if (!TIFFFlush(tif)) return IMAGING_ERROR_WRITE;
+  if (!libtiff->TIFFFlush(tif)) return IMAGING_ERROR_WRITE;
   return IMAGING_OK;
 }
 
