@@ -32,8 +32,9 @@
  *     whose lowest piece of ink (the rows below its last white row) leans so, by a pixel at
  *     least and a fifth of that piece's height at least, is marked CHAR_FLAG_LEANS (a piece of
  *     LEAN_ROWS_LEAST rows at least; a page enlarged twice from a low resolution
- *     (zone_thresholded_print) is left out, its pixels doubled: a full stop of 120 dpi leans
- *     there as often as a comma's head does, "identifier. In" read "identifier, in"), and the line
+ *     (zone_pixels_doubled: thresholded print, and broken print of broad stems, a 150-dpi page
+ *     enlarged) is left out, its pixels doubled: a full stop of 120 or 150 dpi leans there as
+ *     often as a comma's head does, "identifier. In" read "identifier, in"), and the line
  *     passes read such a "." ending a word as a comma and such a ":" as a semicolon, whose lower
  *     dot is a comma's head (line_end_marks.cpp note 10). On the light scans' 87 commas and 140
  *     full stops that read as one of the two, 70 commas lean and no full stop does; of their 8
@@ -259,10 +260,10 @@ void place_characters(PipelineRun *run, int first, const PieceImage &im, const L
     else cr->gap = static_cast<int16_t>(cr->gap * f);
     if (piece.two_line) cr->flags |= CHAR_FLAG_TWO_LINE;
     if (piece.inverse) cr->flags |= CHAR_FLAG_INVERSE;
-    if (zone_hairlines_lost(run->light_print, run->rough_edges) != 0) {
+    if (zone_hairlines_lost(run->light_print, run->rough_edges, run->broken_print) != 0) {
       cr->flags |= CHAR_FLAG_LIGHT;
-      // Note 24: the ink of a comma's head leans; a stop's does not.
-      if (!piece.inverse && zone_thresholded_print(run->page->resolution) == 0 &&
+      // Note 24: the ink of a comma's head leans; a stop's does not, unless its pixels are doubled.
+      if (!piece.inverse && zone_pixels_doubled(run->page->resolution, run->broken_print) == 0 &&
           image_ink_leans(run->page, cr->left, cr->top, cr->right, cr->bottom) != 0)
         cr->flags |= CHAR_FLAG_LEANS;
     }
@@ -282,6 +283,7 @@ void place_characters(PipelineRun *run, int first, const PieceImage &im, const L
     // Note 24: a colon's lower dot at 300 dpi that leans by half a pixel is a semicolon's head.
     if ((cr->flags & (CHAR_FLAG_LIGHT | CHAR_FLAG_LEANS)) == CHAR_FLAG_LIGHT && cr->text[0] == ':' &&
         cr->text[1] == 0 && !piece.inverse && run->page->resolution >= kHalfLeanResolution &&
+        zone_pixels_doubled(run->page->resolution, run->broken_print) == 0 &&
         image_ink_leans_half(run->page, cr->left, cr->top, cr->right, cr->bottom) != 0)
       cr->flags |= CHAR_FLAG_LEANS;
     cr->next_char = -1;

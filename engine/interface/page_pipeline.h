@@ -229,11 +229,17 @@ int zone_broken_stems(const ZoneRunCounts *counts);
  * (small_print.cpp note 12). Such a zone is grown rightwards, up and down. */
 int zone_light_print(int small_print, int core, const ZoneRunCounts *counts);
 /* Whether the characters of a zone come from print whose hairlines are lost (1 or 0), which loses
- * a comma's tail too: light print (zone_light_print), small print read as it is after doubling
- * (ZONE_GROW_SMOOTH_THIN, its growth) and the small print of a page thresholded at a low
- * resolution (ZONE_GROW_THRESHOLDED); they are marked CHAR_FLAG_LIGHT (small_print.cpp notes 9
- * and 19). */
-int zone_hairlines_lost(int light_print, int growth);
+ * a comma's tail too: light print (zone_light_print), broken print of broad stems (a 150-dpi page
+ * enlarged: RECOGNISE_BROKEN_STEMS among its broken_print bits `broken`), small print read as it
+ * is after doubling (ZONE_GROW_SMOOTH_THIN, its growth) and the small print of a page thresholded
+ * at a low resolution (ZONE_GROW_THRESHOLDED); they are marked CHAR_FLAG_LIGHT (small_print.cpp
+ * notes 9, 18 and 19). */
+int zone_hairlines_lost(int light_print, int growth, int broken);
+/* 1 when a zone's ink comes from a page enlarged twice from a low resolution, its pixels doubled:
+ * print thresholded at a low resolution (zone_thresholded_print of the page's resolution) and
+ * broken print of broad stems (RECOGNISE_BROKEN_STEMS among its broken_print bits `broken`). A
+ * full stop's ink leans there as often as a comma's head does (page_pipeline.cpp note 24). */
+int zone_pixels_doubled(int resolution, int broken);
 /* 1 when the zones of a page of this resolution hold print thresholded at a low resolution, which
  * lost its hairlines: they are read with the shapes of such print (small_print.cpp note 19). */
 int zone_thresholded_print(int resolution);

@@ -4,8 +4,8 @@
  *
  *   zone_core_height, zone_small_print, zone_run_counts, zone_speckled, image_ink_within,
  *   zone_growth, zone_growth_at, zone_broken_print, zone_broken_stems, zone_light_print,
- *   zone_thresholded_print, zone_thresholded_reading, zone_hairlines_lost, small_print_smooth_cuts,
- *   small_print_broken_reading,
+ *   zone_thresholded_print, zone_thresholded_reading, zone_hairlines_lost, zone_pixels_doubled,
+ *   small_print_smooth_cuts, small_print_broken_reading,
  *   recognise_line_scaled, thicken_words
  *
  * Notes (numbered across page_pipeline.cpp and the files beside it; page_pipeline_tools.h holds
@@ -255,6 +255,17 @@
  *     pixels did no better than 4; a third image (bridged over 8 pixels, or grown rightwards, up
  *     and down) read no better. Most lost hairlines are gone from the page itself, not broken by
  *     its enlargement (an n is two stems and a stub), and neither image rejoins them.
+ *     Such print loses a comma's tail as light print does, and the head left reads as a full
+ *     stop (64 of the commas of the 150-dpi thresholded pages). The characters of broken print of
+ *     broad stems are marked light (zone_hairlines_lost), so that a full stop ending a word
+ *     before a small letter is read as a comma (line_end_marks.cpp note 10), and, their pixels
+ *     doubled, are not asked whether their ink leans as a comma's head does (zone_pixels_doubled,
+ *     page_pipeline.cpp note 24: asked, 16 full stops before capitals became commas). On
+ *     thresholded pages at 150 dpi characters went from 73.18 to 73.31 %, words from 50.62 to
+ *     50.95 %, words in any order from 57.12 to 57.45 %, no page reading worse; the other
+ *     sets and the scans read the same texts. Broken print of thin stems (a light scan; the
+ *     non-small print of a 120-dpi page, which takes the small-print search as broken print)
+ *     keeps its stops: marked light, a 120-dpi page read one full stop more as a comma.
  * 19. Thresholded print. A grey page cut to two levels at 120 to 200 dpi keeps its stems and loses
  *     its hairlines (an n two stems, a c two arcs, the bars of e and t gone). Such print is read
  *     with a set of shapes of its own (the resource LATINTHR: the Latin shapes with renders of the
@@ -902,8 +913,15 @@ int zone_light_print(int small_print, int core, const ZoneRunCounts *m) {
   return small_print == 0 && m != nullptr && (light_apart(*m) || light_pitted(*m, core)) ? 1 : 0;
 }
 
-int zone_hairlines_lost(int light_print, int growth) {
-  return light_print != 0 || growth == ZONE_GROW_SMOOTH_THIN || growth == ZONE_GROW_THRESHOLDED ? 1 : 0;
+int zone_hairlines_lost(int light_print, int growth, int broken) {
+  return light_print != 0 || (broken & RECOGNISE_BROKEN_STEMS) != 0 || growth == ZONE_GROW_SMOOTH_THIN ||
+                 growth == ZONE_GROW_THRESHOLDED
+             ? 1
+             : 0;
+}
+
+int zone_pixels_doubled(int resolution, int broken) {
+  return zone_thresholded_print(resolution) != 0 || (broken & RECOGNISE_BROKEN_STEMS) != 0 ? 1 : 0;
 }
 
 int image_ink_within(const ImageRecord *image, int x, int y, int reach) {

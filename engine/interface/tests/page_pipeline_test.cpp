@@ -1281,22 +1281,46 @@ TEST(SmallPrintTest, LightPrintIsToldApartFromRoughPrintGrownAlike) {
   EXPECT_EQ(zone_light_print(0, 20, nullptr), 0);
 }
 
-// Print whose hairlines are lost loses a comma's tail too: light print read at its own size and
-// smooth small print read as it is after doubling (a page thresholded from grey) and the small
-// print of a page thresholded at a low resolution mark their characters light, so that a full stop
-// before a small letter is read as a comma. Other growths, rough print among them, keep their
-// marks as read.
+// Print whose hairlines are lost loses a comma's tail too: light print read at its own size,
+// broken print of broad stems (a page thresholded at 150 dpi and enlarged), smooth small
+// print read as it is after doubling (a page thresholded from grey) and the small print of a page
+// thresholded at a low resolution mark their characters light, so that a full stop before a small
+// letter is read as a comma. Other growths, rough print among them, keep their marks as read.
 TEST(SmallPrintTest, PrintWhoseHairlinesAreLostIsMarkedLight) {
+  const int broad = RECOGNISE_BROKEN_PIECES | RECOGNISE_BROKEN_STEMS;
   const struct {
-    int light, growth, lost;
+    int light, growth, broken, lost;
   } cases[] = {
-      {1, ZONE_GROW_RIGHT_UP_DOWN, 1}, {0, ZONE_GROW_SMOOTH_THIN, 1}, {1, ZONE_GROW_SMOOTH_THIN, 1},
-      {0, ZONE_GROW_NONE, 0},          {0, ZONE_GROW_RIGHT_UP_DOWN, 0}, {0, ZONE_GROW_RIGHT_DOWN, 0},
-      {0, ZONE_GROW_LIGHT_SMALL, 0},   {0, ZONE_GROW_EACH_WAY, 0},      {0, ZONE_GROW_UP_DOWN, 0},
-      {0, ZONE_GROW_THRESHOLDED, 1},
+      {1, ZONE_GROW_RIGHT_UP_DOWN, 0, 1}, {0, ZONE_GROW_SMOOTH_THIN, 0, 1}, {1, ZONE_GROW_SMOOTH_THIN, 0, 1},
+      {0, ZONE_GROW_NONE, 0, 0},          {0, ZONE_GROW_RIGHT_UP_DOWN, 0, 0}, {0, ZONE_GROW_RIGHT_DOWN, 0, 0},
+      {0, ZONE_GROW_LIGHT_SMALL, 0, 0},   {0, ZONE_GROW_EACH_WAY, 0, 0},      {0, ZONE_GROW_UP_DOWN, 0, 0},
+      {0, ZONE_GROW_THRESHOLDED, 0, 1},   {0, ZONE_GROW_NONE, broad, 1},
+      // Broken print of thin stems (a light scan at 300 dpi, or print thresholded at 120 dpi and
+      // read with the shapes of such print) keeps its marks as read.
+      {0, ZONE_GROW_NONE, RECOGNISE_BROKEN_PIECES, 0},
   };
   for (const auto &c : cases)
-    EXPECT_EQ(zone_hairlines_lost(c.light, c.growth), c.lost) << "light " << c.light << ", growth " << c.growth;
+    EXPECT_EQ(zone_hairlines_lost(c.light, c.growth, c.broken), c.lost)
+        << "light " << c.light << ", growth " << c.growth << ", broken " << c.broken;
+}
+
+// A full stop's ink leans as often as a comma's head does where the zone's pixels are doubled from
+// a page of low resolution: thresholded print (a page of 101 to 124 dpi enlarged) and broken print
+// of broad stems (a 150-dpi page enlarged). Broken print of thin stems (a light scan at 300 dpi)
+// and print of ordinary pages are asked how their ink leans.
+TEST(SmallPrintTest, DoubledPixelsAreNotAskedHowTheyLean) {
+  const struct {
+    int resolution, broken, doubled;
+  } cases[] = {
+      {240, 0, 1},
+      {300, RECOGNISE_BROKEN_PIECES | RECOGNISE_BROKEN_STEMS, 1},
+      {300, RECOGNISE_BROKEN_PIECES, 0},
+      {300, 0, 0},
+      {200, 0, 0},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(zone_pixels_doubled(c.resolution, c.broken), c.doubled)
+        << "resolution " << c.resolution << ", broken " << c.broken;
 }
 
 // A comma's head whose tail light print lost keeps the tail's root: its lowest row of ink stands
