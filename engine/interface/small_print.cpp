@@ -304,6 +304,18 @@
  *     comma (line_end_marks.cpp note 10). On thresholded pages at 120 dpi characters went from
  *     47.64 to 47.78 %, words from 19.64 to 19.87 %, words in any order from 30.30 to 30.45 %
  *     (commas read as full stops 30 to 18); no page read worse.
+ *     Its n is two stems and its h a stem and a hook, the arch lost to the threshold, and none of
+ *     its images so far joins them. A word of it that none of its three other images reads as a
+ *     dictionary word is read a fourth time, on the same terms, from its doubling (Scale2x, not
+ *     grown) with every white run of up to 8 pixels between ink on a row closed, except right
+ *     under a stroke (line_bridge_gaps, as note 9 does for smooth small print): the arch comes
+ *     back, the top of a counter stays open. On thresholded pages at 120 dpi characters went from
+ *     49.67 to 49.86 %, words from 21.14 to 21.49 %, words in any order from 31.97 to 32.43 %;
+ *     runs of up to 4, 6, 12 and 16 pixels read 32.45, 32.38, 32.33 and 32.10 % in any order
+ *     (4: 49.83 and 21.42 %), and the bridged image read second or third in place of last
+ *     32.30 to 32.38 %. Reading the line first from a smooth doubling in place of its plain
+ *     doubling read far worse (27.07 % at the cut of 0.32, 29.26 % at 0.45), and a wider search
+ *     of the reference trees (budgets 3 to 16) mended nothing that counts (32.05 % at most).
  */
 #include "engine/interface/page_pipeline.h"
 
@@ -440,9 +452,10 @@ constexpr int kBridgedGap = 7;
 
 constexpr int kBridgedWidest = 3;
 
-// Small print whose hairlines are lost (note 9) reads its words that no other image of it makes
-// dictionary words from its plain doubling with white runs of up to kDoubledBridgedGap pixels
-// (of the doubled line) between ink closed.
+// Small print whose hairlines are lost (note 9), and small print thresholded at a low resolution
+// (note 19), reads its words that no other image of it makes dictionary words from its plain
+// doubling with white runs of up to kDoubledBridgedGap pixels (of the doubled line) between ink
+// closed.
 constexpr int kDoubledBridgedGap = 8;
 
 // Note 18: broken print of broad stems reads its words again from the line with its white runs of
@@ -1118,7 +1131,9 @@ int broken_print_other_images(int broken, int *images) {
   return 2;
 }
 
-int small_print_bridged_gap(int growth) { return growth == ZONE_GROW_SMOOTH_THIN ? kDoubledBridgedGap : 0; }
+int small_print_bridged_gap(int growth) {
+  return growth == ZONE_GROW_SMOOTH_THIN || growth == ZONE_GROW_THRESHOLDED ? kDoubledBridgedGap : 0;
+}
 
 int small_print_smooth_cuts(int growth, float *cuts) {
   if (cuts == nullptr) return 0;

@@ -1412,6 +1412,26 @@ TEST(SmallPrintTest, EachGrowthReadsItsOwnSmoothCuts) {
   EXPECT_EQ(small_print_smooth_cuts(ZONE_GROW_RIGHT_DOWN, nullptr), 0);
 }
 
+// Small print whose arches the page lost (smooth thin print at 200 dpi, print thresholded at a low
+// resolution) reads its last non-words from its doubling with white runs of up to 8 pixels
+// bridged; other growths have no bridged image.
+TEST(SmallPrintTest, PrintThatLostItsArchesReadsABridgedDoubling) {
+  struct Case {
+    const char *what;
+    int growth, gap;
+  };
+  const Case cases[] = {
+      {"smooth small print, hairlines lost", ZONE_GROW_SMOOTH_THIN, 8},
+      {"small print thresholded at a low resolution", ZONE_GROW_THRESHOLDED, 8},
+      {"heavy small print", ZONE_GROW_RIGHT_DOWN, 0},
+      {"the smallest thin print", ZONE_GROW_LIGHT_SMALL, 0},
+      {"light small print with rough edges", ZONE_GROW_LIGHT_SMALL_UP, 0},
+      {"clean small print", ZONE_GROW_NONE, 0},
+      {"light 10 points at 200 dpi, doubled", ZONE_GROW_RIGHT_UP_DOWN, 0},
+  };
+  for (const Case &c : cases) EXPECT_EQ(small_print_bridged_gap(c.growth), c.gap) << c.what;
+}
+
 // A zone of print thresholded at a low resolution: its small print, however it would be grown as
 // other print, is read doubled as it stands with its non-words read again; print at its own size
 // that is not grown takes the small-print search; print grown at its own size stays so.
