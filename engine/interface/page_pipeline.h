@@ -297,10 +297,11 @@ int broken_print_other_images(int broken, int *images);
  * as dictionary words, into cuts[0 ..]; answers how many (0 to 3: none for the growths without a
  * second growth). */
 int small_print_smooth_cuts(int growth, float *cuts);
-/* The longest white run between ink (in pixels of the doubled image) that is closed in the
- * bridged image (line_bridge_gaps) from which a line of small print grown as `growth` reads again
- * the words no other image of it reads as dictionary words; 0: no such image. */
-int small_print_bridged_gap(int growth);
+/* The longest white runs between ink (in pixels of the doubled image) that are closed in the
+ * bridged images (line_bridge_gaps) from which a line of small print grown as `growth` reads
+ * again, one after the other and after its smooth doublings, the words no earlier image of it
+ * reads as dictionary words, into gaps[0 ..]; answers how many (0 to 2: none for most growths). */
+int small_print_bridged_gaps(int growth, int *gaps);
 /* The broken_print bits (RecognitionParams) of a line of a small-print zone grown as `growth` on a
  * page of `resolution` dpi: smooth small print whose hairlines are lost, on a page read at its own
  * resolution (under 250 dpi: a page thresholded from grey at 200 dpi), has the stems of its small

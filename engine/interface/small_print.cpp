@@ -5,7 +5,7 @@
  *   zone_core_height, zone_small_print, zone_run_counts, zone_speckled, image_ink_within,
  *   zone_growth, zone_growth_at, zone_broken_print, zone_broken_stems, zone_light_print,
  *   zone_thresholded_print, zone_thresholded_reading, zone_hairlines_lost, zone_pixels_doubled,
- *   small_print_smooth_cuts, small_print_broken_reading,
+ *   small_print_smooth_cuts, small_print_bridged_gaps, small_print_broken_reading,
  *   recognise_line_scaled, thicken_words
  *
  * Notes (numbered across page_pipeline.cpp and the files beside it; page_pipeline_tools.h holds
@@ -315,6 +315,22 @@
  *     comma (line_end_marks.cpp note 10). On thresholded pages at 120 dpi characters went from
  *     47.64 to 47.78 %, words from 19.64 to 19.87 %, words in any order from 30.30 to 30.45 %
  *     (commas read as full stops 30 to 18); no page read worse.
+ *     Its n is two stems and its h a stem and a hook, the arch lost to the threshold, and none of
+ *     its grown or smooth images joins them. So a word of it that neither its grown doubling nor
+ *     its smooth doubling cut at 0.32 reads as a dictionary word is read again, on the same terms,
+ *     from its doubling (Scale2x, not grown) with every white run of up to 4 pixels between ink on
+ *     a row closed, except right under a stroke (line_bridge_gaps, as note 9 does for smooth
+ *     small print), then with those of up to 8 pixels closed (small_print_bridged_gaps): the
+ *     arch comes back, the top of a counter stays open. These two take the place of the smooth
+ *     doubling cut at 0.45. On thresholded pages at 120 dpi characters went from 49.67 to
+ *     49.86 %, words from 21.14 to 21.54 %, words in any order from 31.97 to 32.71 %. Behind the
+ *     0.45 cut, a bridged image of 8 pixels alone read 49.86, 21.49 and 32.43 % (4 pixels 32.45,
+ *     6 32.38, 12 32.33, 16 32.10 % in any order; read second or third, 32.30 to 32.38 %); the
+ *     4-pixel image in place of the 0.32 cut read 32.58 %, one of 3 pixels 32.20 %, the grown
+ *     doubling bridged over 8 pixels 32.40 %. Reading the line first from a smooth doubling in
+ *     place of its plain doubling read far worse (27.07 % at 0.32, 29.26 % at 0.45), a wider
+ *     search of the reference trees (budgets 3 to 16) mended nothing that counts (32.05 % at
+ *     most), and reading words up to four heights wide from the last image lost words.
  */
 #include "engine/interface/page_pipeline.h"
 
@@ -453,8 +469,14 @@ constexpr int kBridgedWidest = 3;
 
 // Small print whose hairlines are lost (note 9) reads its words that no other image of it makes
 // dictionary words from its plain doubling with white runs of up to kDoubledBridgedGap pixels
-// (of the doubled line) between ink closed.
+// (of the doubled line) between ink closed; small print thresholded at a low resolution (note 19)
+// first from its doubling bridged over kDoubledShortBridgedGap pixels, then over
+// kDoubledBridgedGap.
 constexpr int kDoubledBridgedGap = 8;
+
+constexpr int kDoubledShortBridgedGap = 4;
+
+constexpr int kBridgedImagesMost = 2;  // bridged doublings a line is read from at most
 
 // Note 18: broken print of broad stems reads its words again from the line with its white runs of
 // up to kBrokenBridgedGap pixels between ink closed, then from the line blurred by
@@ -833,14 +855,16 @@ int recognise_line_scaled(PipelineRun *run, const PieceImage &im, unsigned char 
     // One blur for every cut.
     line_scale2x_smooth_cuts(words, rows, im.words, cuts, smooth_images, smooth_bits);
     // Last, small print whose hairlines are lost reads them from its doubling with the breaks
-    // bridged.
+    // bridged, the shorter breaks first.
     int others = 1 + smooth_images;
-    std::vector<uint32_t> bridged;
-    if (const int gap = small_print_bridged_gap(run->rough_edges); gap > 0 && others < kOtherImagesMost) {
-      bridged.assign(n, 0);
-      line_bridge_gaps(doubled.data(), 2 * rows, 2 * im.words, gap, bridged.data());
+    int gaps[kBridgedImagesMost];
+    const int bridged_images = small_print_bridged_gaps(run->rough_edges, gaps);
+    std::vector<uint32_t> bridged[kBridgedImagesMost];
+    for (int k = 0; k < bridged_images && others < kOtherImagesMost; ++k) {
+      bridged[k].assign(n, 0);
+      line_bridge_gaps(doubled.data(), 2 * rows, 2 * im.words, gaps[k], bridged[k].data());
       other_params[others] = &plain;
-      other_bits[others++] = bridged.data();
+      other_bits[others++] = bridged[k].data();
     }
     r = recognise_line_two(ops, char_result_add_halved, run->characters, &twice, large, other_params, other_bits,
                            others, 0, 2 * im.height, 2 * im.words, 2 * im.x_offset, 2 * im.width);
@@ -1136,7 +1160,13 @@ int broken_print_other_images(int broken, int *images) {
   return 2;
 }
 
-int small_print_bridged_gap(int growth) { return growth == ZONE_GROW_SMOOTH_THIN ? kDoubledBridgedGap : 0; }
+int small_print_bridged_gaps(int growth, int *gaps) {
+  if (gaps == nullptr) return 0;
+  int n = 0;
+  if (growth == ZONE_GROW_THRESHOLDED) gaps[n++] = kDoubledShortBridgedGap;
+  if (growth == ZONE_GROW_SMOOTH_THIN || growth == ZONE_GROW_THRESHOLDED) gaps[n++] = kDoubledBridgedGap;
+  return n;
+}
 
 int small_print_smooth_cuts(int growth, float *cuts) {
   if (cuts == nullptr) return 0;
@@ -1152,10 +1182,7 @@ int small_print_smooth_cuts(int growth, float *cuts) {
       cuts[n++] = kSmoothCutRough;
       if (growth == ZONE_GROW_LIGHT_SMALL) cuts[n++] = kSmoothCutDark;
       break;
-    case ZONE_GROW_THRESHOLDED:
-      cuts[n++] = kSmoothCutDark;
-      cuts[n++] = kSmoothCutRough;
-      break;
+    case ZONE_GROW_THRESHOLDED: cuts[n++] = kSmoothCutDark; break;
     default: break;
   }
   return n;

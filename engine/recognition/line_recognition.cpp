@@ -72,7 +72,8 @@
  *     the later images' terms on marks as well: its joined tops read a stroke before a word as a
  *     mark ("=We" for '"We', "\a" for "had"), where the later passes settle the first reading.
  *     A line of print thresholded at a low resolution (LINE_MODE_THRESHOLDED) reads again only
- *     its words under three and a half character heights wide, from every image, and takes the
+ *     its words under four character heights wide (line_thresholded_rereads), from every
+ *     image, and takes the
  *     first dictionary word an image reads: there nearly every word reads as no word first, the
  *     words the other images mend are short, and a wide word read again cost most and was
  *     seldom mended (small_print.cpp note 19). There a first reading the dictionary holds is
@@ -82,6 +83,13 @@
  *     On the thresholded pages at 120 dpi characters went from 49.61 to 49.67 %, words from
  *     20.93 to 21.14 %, words in any order from 31.72 to 31.97 %; regrouping such a word's
  *     pieces as well (light_regroup.cpp note 14) added nothing.
+ *     The bound was three and a half heights until such print read its words from bridged
+ *     doublings as well (small_print.cpp note 19), which mend some longer words: at four heights
+ *     characters went from 49.86 to 49.95 %, words from 21.54 to 21.64 %, words in any order
+ *     from 32.71 to 32.78 %, at a processor time per page that could not be told apart (1.40
+ *     and 1.48 s both ways in two runs); four and a half and five heights read 32.78 and
+ *     32.86 % in any order but took a fifth more time on the clock of a busy machine,
+ *     three heights 32.25 %.
  *  6. A cell the shape base knows takes the readings of the shape it matches, which carry the
  *     word choice of the characters that made it. A shape made by one delivered character of the
  *     page and read no better than SHAPE_SURE_SCORE holds one reading of a broken or badly cut
@@ -341,13 +349,7 @@ constexpr int kMidHeightLow = 32, kMidHeightHigh = 41, kMidLaterImageWidest = 5;
 
 // Note 5: on a line of print thresholded at a low resolution, the widest word every other image
 // reads again, in half character heights.
-constexpr int kThresholdedWidestHalves = 7;
-
-// Note 5: whether a word of a line of print thresholded at a low resolution is too wide to be
-// read again.
-bool too_wide_thresholded(const LineWord *w) {
-  return 2 * (w->right - w->left) >= kThresholdedWidestHalves * w->char_height;
-}
+constexpr int kThresholdedWidestHalves = 8;
 
 // Note 5: the widest word, in character heights, that light print reads again from its second
 // other image (the line as it stands).
@@ -363,6 +365,10 @@ int line_reread_unvalued(PpSession *lexicon, const uint16_t *text, int length, i
   uint16_t codes[WORD_CHOICE_MAX_CODES + 1] = {};
   std::copy(word.begin(), word.end(), codes);
   return lex->unvalued(lexicon, codes);
+}
+
+int line_thresholded_rereads(int width, int char_height) {
+  return char_height > 0 && 2 * width < kThresholdedWidestHalves * char_height ? 1 : 0;
 }
 
 int line_reread_widest(int k, int char_height, int flags) {
@@ -594,7 +600,10 @@ int line_run_two(const MemCallbacks *mem, CharCallback callback, void *callback_
       // Note 5: thresholded print reads only its narrower words again and takes the first
       // dictionary word found.
       const bool thresholded = (settings->flags & LINE_MODE_THRESHOLDED) != 0;
-      if (held == 0 && thresholded && too_wide_thresholded(word_at(words, w))) held = 2;
+      const LineWord *first_word = word_at(words, w);
+      if (held == 0 && thresholded &&
+          line_thresholded_rereads(first_word->right - first_word->left, first_word->char_height) == 0)
+        held = 2;
       Reading candidate;
       int nearest = 0;
       const bool read_on = !thresholded;  // past a dictionary word found, for a nearer one

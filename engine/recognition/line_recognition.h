@@ -124,6 +124,11 @@ int line_run_two(const MemCallbacks *mem, CharCallback callback, void *callback_
  * third other image on; light print (LINE_MODE_LIGHT) seven from its second. */
 int line_reread_widest(int k, int char_height, int flags);
 
+/* Whether a word `width` pixels wide on a line of thresholded print whose characters stand
+ * `char_height` pixels high is narrow enough to be read again from the line's other images: 1
+ * under four character heights, 0 otherwise (and for a height of 0 or less). */
+int line_thresholded_rereads(int width, int char_height);
+
 /* Whether a word's first reading, `length` codes of `text` that the dictionary holds, is read again
  * all the same on a line of the mode bits `flags`: 1 on a line of thresholded print
  * (LINE_MODE_THRESHOLDED) when the word, marks at its ends left out, is one of up to eight

@@ -1425,7 +1425,7 @@ TEST(SmallPrintTest, EachGrowthReadsItsOwnSmoothCuts) {
       {"light 10 points at 200 dpi, doubled", ZONE_GROW_RIGHT_UP_DOWN, {}},
       {"clean small print", ZONE_GROW_NONE, {}},
       {"smooth small print, hairlines lost", ZONE_GROW_SMOOTH_THIN, {}},
-      {"small print thresholded at a low resolution", ZONE_GROW_THRESHOLDED, {0.32f, 0.45f}},
+      {"small print thresholded at a low resolution", ZONE_GROW_THRESHOLDED, {0.32f}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -1467,21 +1467,30 @@ TEST(SmallPrintTest, ThresholdedZonesReadSmallPrintAgainAndTheRestWithTheSmallPr
 
 // Print whose hairlines the threshold took reads the words no other image makes dictionary words
 // from an image with the breaks bridged: small print of smooth thin strokes from its doubling
-// (a break of two page pixels is four doubled ones, so twice the gap of the page). Zones that
-// keep their hairlines (rough print, heavy print, clean print) never read a bridged image, which
-// joins letters standing close.
+// (a break of two page pixels is four doubled ones, so twice the gap of the page), and small print
+// thresholded at a low resolution from its doubling bridged over short breaks, then over longer
+// ones. Zones that keep their hairlines (rough print, heavy print, clean print) never read a
+// bridged image, which joins letters standing close.
 TEST(SmallPrintTest, PrintThatLostItsHairlinesReadsBridgedImages) {
   const struct {
     const char *what;
-    int growth, gap;
+    int growth;
+    std::vector<int> gaps;
   } cases[] = {
-      {"smooth small print, hairlines lost", ZONE_GROW_SMOOTH_THIN, 8},
-      {"heavy small print", ZONE_GROW_RIGHT_DOWN, 0},
-      {"the smallest thin print", ZONE_GROW_LIGHT_SMALL, 0},
-      {"light print at its own size", ZONE_GROW_RIGHT_UP_DOWN, 0},
-      {"clean print", ZONE_GROW_NONE, 0},
+      {"smooth small print, hairlines lost", ZONE_GROW_SMOOTH_THIN, {8}},
+      {"small print thresholded at a low resolution", ZONE_GROW_THRESHOLDED, {4, 8}},
+      {"heavy small print", ZONE_GROW_RIGHT_DOWN, {}},
+      {"the smallest thin print", ZONE_GROW_LIGHT_SMALL, {}},
+      {"light small print with rough edges", ZONE_GROW_LIGHT_SMALL_UP, {}},
+      {"light print at its own size", ZONE_GROW_RIGHT_UP_DOWN, {}},
+      {"clean print", ZONE_GROW_NONE, {}},
   };
-  for (const auto &c : cases) EXPECT_EQ(small_print_bridged_gap(c.growth), c.gap) << c.what;
+  for (const auto &c : cases) {
+    int gaps[2] = {};
+    const int n = small_print_bridged_gaps(c.growth, gaps);
+    EXPECT_EQ(std::vector<int>(gaps, gaps + std::max(n, 0)), c.gaps) << c.what;
+  }
+  EXPECT_EQ(small_print_bridged_gaps(ZONE_GROW_THRESHOLDED, nullptr), 0);
 }
 
 // Smooth small print whose hairlines the threshold took, read at its own resolution (a grey

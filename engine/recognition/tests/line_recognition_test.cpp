@@ -333,6 +333,23 @@ TEST(RereadWidthTest, LightPrintReadsWiderWordsFromTheLineAsItStands) {
   for (const auto &c : cases) EXPECT_EQ(line_reread_widest(c.k, c.char_height, c.flags), c.widest) << c.what;
 }
 
+// Thresholded print reads its words again from the other images up to four character heights
+// wide: the bridged doublings mend words of up to four letters, and wider words cost most.
+TEST(RereadWidestTest, ThresholdedPrintRereadsWordsUnderFourHeights) {
+  const struct {
+    const char *what;
+    int width, char_height, rereads;
+  } cases[] = {
+      {"a short word", 30, 20, 1},
+      {"three and a half heights", 70, 20, 1},
+      {"just under four heights", 79, 20, 1},
+      {"four heights", 80, 20, 0},
+      {"a long word", 200, 20, 0},
+      {"no height", 10, 0, 0},
+  };
+  for (const auto &c : cases) EXPECT_EQ(line_thresholded_rereads(c.width, c.char_height), c.rereads) << c.what;
+}
+
 // Thresholded print reads again a held first reading that no word value holds: the values hold the
 // commoner words, and its pieces spell rare ones. Other lines keep every held word.
 TEST(RereadUnvaluedTest, ThresholdedPrintReadsItsUnvaluedWordsAgain) {
