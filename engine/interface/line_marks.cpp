@@ -547,6 +547,70 @@ struct BaselineStop {
   int baseline, bottom, height;
 };
 
+// The fewest lone marks in a row of a line that make a leader (an ellipsis has three).
+constexpr size_t kLeaderMarks = 4;
+
+// A leader's dots read "+": in a row of at least kLeaderMarks words of one mark each, read "." or
+// "+", a "+" no more than a pixel wider or taller than one of the row's full stops is a full
+// stop. A plus sign's arms make it several times a full stop's size, so a blot of the stops' size
+// is one of them, wherever it stands: on a line set at a slant the dots of a long leader rise or
+// fall from the baseline of the line's words, past the middle that tells a low blot (above).
+int leader_pluses(RecordPool *words, RecordPool *chars) {
+  const int count = pool_high_water(words);
+  std::vector<bool> follows(static_cast<size_t>(count), false);
+  for (int w = 0; w < count; ++w) {
+    if (!word_live(words, w)) continue;
+    const int next = static_cast<const WordRecord *>(pool_record(words, w))->next_word;
+    if (next >= 0 && next < count) follows[static_cast<size_t>(next)] = true;
+  }
+  // The mark of a word of one character read "." or "+"; -1 for any other word.
+  auto lone_mark = [&](int w) {
+    if (!word_live(words, w)) return -1;
+    const int n = static_cast<const WordRecord *>(pool_record(words, w))->first_char;
+    if (n < 0 || !char_result_live(chars, n)) return -1;
+    const CharResult *c = static_cast<const CharResult *>(pool_record(chars, n));
+    if (c->next_char >= 0 && char_result_live(chars, c->next_char)) return -1;
+    const uint16_t code = single_code(c);
+    return code == '.' || code == '+' ? n : -1;
+  };
+  int changed = 0;
+  std::vector<int> row;
+  auto settle = [&] {
+    if (row.size() >= kLeaderMarks) {
+      std::vector<const CharResult *> stops;
+      for (int n : row) {
+        const CharResult *c = static_cast<const CharResult *>(pool_record(chars, n));
+        if (single_code(c) == '.') stops.push_back(c);
+      }
+      for (int n : row) {
+        CharResult *c = static_cast<CharResult *>(pool_record(chars, n));
+        if (single_code(c) != '+') continue;
+        const int w = c->right - c->left, h = c->bottom - c->top;
+        const bool stop_size = std::any_of(stops.begin(), stops.end(), [&](const CharResult *s) {
+          return std::abs(s->right - s->left - w) <= 1 && std::abs(s->bottom - s->top - h) <= 1;
+        });
+        if (w > 0 && h > 0 && stop_size) {
+          c->text[0] = '.';
+          ++changed;
+        }
+      }
+    }
+    row.clear();
+  };
+  for (int first = 0; first < count; ++first) {
+    if (!word_live(words, first) || follows[static_cast<size_t>(first)]) continue;
+    int w = first;
+    for (int steps = 0; w >= 0 && w < count && steps < count; ++steps) {
+      const int n = lone_mark(w);
+      if (n < 0) settle();
+      else row.push_back(n);
+      w = static_cast<const WordRecord *>(pool_record(words, w))->next_word;
+    }
+    settle();
+  }
+  return changed;
+}
+
 }  // namespace
 
 extern "C" int word_marks_by_depth(RecordPool *words, RecordPool *chars, CharAlternative alternative, void *context) {
@@ -640,7 +704,7 @@ extern "C" int word_marks_by_depth(RecordPool *words, RecordPool *chars, CharAlt
       ++changed;
     }
   }
-  return changed;
+  return changed + leader_pluses(words, chars);
 }
 
 // Note 7.

@@ -2,7 +2,8 @@
  * line_marks.h: marks and figures of words of numbers that the recogniser read as something else.
  *
  *   word_marks_by_depth   a "." that is tall and hangs below its word's baseline becomes ",", a
- *                         "'" on the baseline "." or ",", a blot read "+" below the middle "."
+ *                         "'" on the baseline "." or ",", a blot read "+" below the middle, or
+ *                         of its leader's full stops' size, "."
  *   word_plain_figures    a rare character inside a word of figures takes a figure alternative
  *   word_figure_stops     "1.1" read "tI", "+1.1%" "+tl%" (the figure and its stop touching) read as figures
  *   word_item_codes       an item code ("B-2210", "JEM-1") keeps the recogniser's letters and digits

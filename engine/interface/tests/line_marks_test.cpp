@@ -231,6 +231,54 @@ TEST(LineMarksTest, FiguresReadTogetherGiveTheBaseline) {
   EXPECT_EQ(t.chr(t.chr(t.chr(t.word(w)->first_char)->next_char)->next_char)->text[0], u'.');
 }
 
+// A leader on a line set at a slant: "14" stands on row 220 (its middle row 212), then a row of
+// lone marks 4 by 4 that rises past that middle, some read "+". A "+" of a full stop's size in a
+// row of four marks or more is a full stop; a plus sign's size, a shorter row or a row without a
+// full stop keep it.
+TEST(LineMarksTest, ALeadersDotsReadPlusAreFullStops) {
+  struct Case {
+    const char *what;
+    std::u16string marks;      // the lone marks after "14", one word each
+    std::vector<int> plus;     // the size (width, height) of every "+"
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {"a leader of stops and blots", u".+.++", {4, 4}, u"....."},
+      {"blots a pixel larger than the stops", u".+.++", {5, 5}, u"....."},
+      {"plus signs among stops", u".+.++", {9, 9}, u".+.++"},
+      {"three marks: no leader", u".+.", {4, 4}, u".+."},
+      {"a row without a full stop", u"++++", {4, 4}, u"++++"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PageTables t;
+    const int z = t.add_rect_zone(ZONE_TEXT, 0, 0, 0, 800, 300);
+    const int l = t.add_line(z, -1, 0, 190, 800, 230);
+    const int figures = t.add_word(l, {u"1", u"4"});
+    int n = t.word(figures)->first_char;
+    for (int x = 40; x <= 52; x += 12, n = t.chr(n)->next_char) {
+      CharResult *ch = t.chr(n);
+      ch->left = int16_t(x), ch->top = 204, ch->right = int16_t(x + 10), ch->bottom = 220;
+    }
+    std::vector<int> marks;
+    for (size_t i = 0; i < c.marks.size(); ++i) {
+      const int w = t.add_word(l, {std::u16string(1, c.marks[i])});
+      CharResult *ch = t.chr(t.word(w)->first_char);
+      const bool plus = c.marks[i] == u'+';
+      const int width = plus ? c.plus[0] : 4, height = plus ? c.plus[1] : 4;
+      const int bottom = 214 - 2 * int(i);  // the row rises two pixels a mark
+      ch->left = int16_t(100 + 20 * int(i)), ch->right = int16_t(100 + 20 * int(i) + width);
+      ch->top = int16_t(bottom - height), ch->bottom = int16_t(bottom);
+      marks.push_back(t.word(w)->first_char);
+    }
+    Offered o{u"+."};
+    ASSERT_GE(word_marks_by_depth(t.words, t.chars, offered_alternative, &o), 0);
+    std::u16string read;
+    for (int m : marks) read += char16_t(t.chr(m)->text[0]);
+    EXPECT_EQ(read, c.expected);
+  }
+}
+
 TEST(LineMarksTest, NullStoresAreRefused) {
   PageTables t;
   Offered o{u"."};
