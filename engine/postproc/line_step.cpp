@@ -13,7 +13,14 @@
  *     last piece: the item between them goes in front of the first piece, the last piece takes
  *     over the range and is run again, the earlier ones become empty.
  *  2. A piece that is only an opening or closing mark is merged into its neighbour when the
- *     engine's values say they stand close.
+ *     engine's values say they stand close. The values test a mark's gap against the gap before
+ *     the piece in front of it, and a title set a tab's width from its number ("7.7   hypcap
+ *     . . . . 37") stands two or three leader gaps from it: the first dot was merged into the
+ *     title, and the merged piece, whose first gap is still the title's, took every dot after
+ *     it, one at a time ("hypcap.........."). So a closing mark that begins a run of
+ *     kLeaderMarks lone closing marks of one text line, their gaps alike (the widest at most 4/3
+ *     of the narrowest), stays a word of its own. A spaced ellipsis after a word ("\rowcolor.
+ *     . . ,") is three marks and keeps its first one.
  *  3. One-item lines: the character's shape height against the small and capital heights of the
  *     line before gives one of three votes (capital, small, too small) to the shape.
  *  4. The temporary entries of the joint lookups cover the pieces' own items, so that the walk
@@ -21,6 +28,7 @@
  */
 #include "engine/postproc/line_step.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/postproc/code_predicates.h"
@@ -36,6 +44,8 @@ using namespace lineutil;
 namespace {
 
 constexpr uint32_t kContinuation = 3u << 20;
+// Note 2: the lone closing marks in a row that make a leader.
+constexpr int kLeaderMarks = 4;
 
 int items_of(const LineEntry *e) { return e != nullptr ? e->items : 0; }
 
@@ -52,6 +62,36 @@ bool load_piece(PpSession *s, LineRecord *line, LineEntry *e, uint32_t piece_fla
   if ((e->layout_flags & 0x6000u) == 0x2000u) line->line_flags |= LINE_PIECE_2000;
   if ((e->layout_flags & 0x100u) != 0 && has_letter != 0) add_piece(line, piece_flag);
   return true;
+}
+
+// Note 2: the engine's gap value of an entry's first character (0 when it has none).
+int first_gap_value(PpSession *s, const LineEntry *e) {
+  const PpSessionRecord *r = rec_of(s);
+  int first = -1;
+  for_each_char(s, e, [&](uint16_t c) {
+    first = c;
+    return false;
+  });
+  int16_t v = 0;
+  if (r == nullptr || first < 0 || pp_services()->char_value(r->result_tables, first, &v) < 0) return 0;
+  return v;
+}
+
+// Note 2: e and the entries after it, kLeaderMarks in all, are lone closing marks of one text
+// line standing alike apart.
+bool leader_marks(PpSession *s, LineRecord *line, LineEntry *e) {
+  int least = 0, most = 0;
+  for (int k = 0; k < kLeaderMarks; ++k) {
+    LineEntry *p = entry_next(s, e, k);
+    if (p == nullptr || p->items == 0 || p->items > 2 || entry_is_closing_mark(s, p, line) == 0) return false;
+    if (k > 0 && entries_apart(s, entry_next(s, e, k - 1), p) != 0) return false;
+    if (k + 1 < kLeaderMarks && (p->layout_flags & (LINE_ENDS_TEXT_LINE | LINE_LAST_OF_BLOCK)) != 0) return false;
+    const int gap = first_gap_value(s, p);
+    if (gap <= 0) return false;
+    least = k == 0 ? gap : std::min(least, gap);
+    most = std::max(most, gap);
+  }
+  return 3 * most <= 4 * least;
 }
 
 LineEntry span_entry(const LineEntry *first, std::initializer_list<const LineEntry *> pieces) {  // note 4
@@ -333,6 +373,7 @@ int line_merge_marks(PpSession *s, LineRecord *line, LineEntry *e) {  // note 2
   }
   // 3.
   if (e1->items <= 2 && entry_is_closing_mark(s, e1, line) != 0) {
+    if (leader_marks(s, line, e1)) return 0;
     if (close_enough(entry_edge_bits(e))) return line_entries_merge(s, e, e1);
     return 0;
   }

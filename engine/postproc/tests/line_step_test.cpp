@@ -99,6 +99,39 @@ TEST_F(LineStepTest, SeparatorMovesAndMarks) {
   EXPECT_EQ(entry_move_separator(s_, &whole), 0) << "the item after it is a character";
 }
 
+// A closing mark standing apart is merged into the word before it when its gap is small against
+// the gap in front of that word; the dots of a leader stay words of their own however far the
+// title stands from its number ("7 ab . . . . 7", the title two leader gaps from the 7), while a
+// mark that begins no run of four like-spaced marks is merged as before.
+TEST_F(LineStepTest, LeaderDotsStayApartFromTheTitle) {
+  const struct {
+    const char *what;
+    std::vector<int16_t> dot_gaps;  // the gaps before the four characters after "ab"
+    char16_t fourth;                // the fourth of them
+    int merged;
+  } cases[] = {
+      {"a leader", {25, 25, 26, 25}, u'.', 0},
+      {"a leader of gaps a third apart", {24, 30, 32, 28}, u'.', 0},
+      {"a leader with a dot read as a quote", {25, 25, 26, 25}, u'"', 0},
+      {"three dots before a figure", {25, 25, 25, 25}, u'7', 1},
+      {"dots of unlike gaps", {25, 40, 25, 25}, u'.', 1},
+  };
+  for (const auto &c : cases) {
+    table({make_list({u"7"}), make_list({u"a"}), make_list({u"b"}), make_list({u"."}),
+           make_list({std::u16string(1, c.fourth)})},
+          {0, 1, 2, 3, 3, 3, 4, 0},
+          {0x9600, 0, 0x81FE, 1, 2, 0x81FE, 3, 0x81FE, 4, 0x81FE, 5, 0x81FE, 6, 0x81FE, 7, 0x81FC});
+    fake_.boxes = {{0, 0, 8, 20},      {58, 6, 66, 20},    {69, 6, 77, 20},    {102, 16, 105, 20},
+                   {130, 16, 133, 20}, {159, 16, 162, 20}, {187, 16, 190, 20}, {215, 0, 223, 20}};
+    disallow({305, 44});
+    values_ = {0, 50, 3, c.dot_gaps[0], c.dot_gaps[1], c.dot_gaps[2], c.dot_gaps[3], 25};
+    line_values_.assign(8, 6);
+    ASSERT_EQ(r()->line_count, 7) << c.what;
+    EXPECT_EQ(line_merge_marks(s_, line_.get(), &e_[1]), c.merged) << c.what;
+    EXPECT_EQ(e_[1].items, c.merged ? 0 : 2) << c.what;
+  }
+}
+
 TEST_F(LineStepTest, HeightVerdict) {
   start({make_list({u"a"})}, {0});
   const struct {
