@@ -149,59 +149,88 @@ int lex_section_sound(const uint16_t *words, int m) {
 
 int lex_section_sound_in(PpModule *module, const uint16_t *words, int m) {
   if (words == nullptr || m <= 0 || m > LEX_SECTION_MAX_WORDS) return 0;
-  // Colours: 0 unseen, 1 on the path, 2 done. Iterative depth-first search.
+  // Colours: 0 unseen, 1 on the path, 2 done. Iterative depth-first search; the node being
+  // looked at stays in locals and only the nodes above it are on the stack.
   struct Frame {
     int node;
     int next;  // index of the next child word to look at
     int end;   // one past the last child word (counted lists), or -1
   };
-  uint8_t colour_space[1];
   LexArray<uint8_t> colour(module);
   LexArray<Frame> stack(module);
-  uint8_t *colours = colour_space;
   std::unique_ptr<uint8_t[]> own;
   std::unique_ptr<Frame[]> own_stack;
+  uint8_t *colours = nullptr;
   Frame *frames = nullptr;
+  size_t room = 0;  // frames the stack holds
   if (module != nullptr) {
     // A new block comes zeroed, so the colours start unseen. The stack grows with the depth (the
     // longest word, not the section's size), so nothing the size of the section is cleared.
     if (!colour.reserve(static_cast<size_t>(m)) || !stack.reserve(64)) return 0;
     colours = colour.data();
+    frames = stack.data();
+    room = 64;
   } else {
     own.reset(new uint8_t[static_cast<size_t>(m)]());
     own_stack.reset(new Frame[static_cast<size_t>(m) + 1]);
     colours = own.get();
     frames = own_stack.get();
+    room = static_cast<size_t>(m) + 1;
   }
-  int depth = 0;
+  int node = 0, next = 0, end = -1;
+  // Makes n the node looked at; false for a counted list past the end.
   auto open = [&](int n) -> bool {
-    const uint16_t w = words[n];
-    const int k = (w >> LEX_NODE_COUNT_SHIFT) & 7;
-    if (k > 0 && n + k >= m) return false;  // counted list past the end
+    const int k = (words[n] >> LEX_NODE_COUNT_SHIFT) & 7;
+    if (k > 0 && n + k >= m) return false;
     colours[n] = 1;
-    const Frame opened{n, n + 1, k > 0 ? n + 1 + k : -1};
-    if (module == nullptr) frames[depth] = opened;
-    else if (!stack.push(opened)) return false;
-    ++depth;
+    node = n;
+    next = n + 1;
+    end = k > 0 ? n + 1 + k : -1;
     return true;
   };
   if (!open(0)) return 0;
-  while (depth > 0) {
-    Frame &f = (module != nullptr ? stack.data() : frames)[depth - 1];
-    const bool done = f.end >= 0 ? f.next >= f.end : (f.next >= m || words[f.next] == 0);
-    if (done) {
-      if (f.end < 0 && f.next >= m) return 0;  // 0-ended list without its end
-      colours[f.node] = 2;
-      --depth;
-      if (module != nullptr) stack.pop();
+  size_t depth = 0;  // frames above the node looked at
+  for (;;) {
+    // The next unseen child, checking the seen ones on the way.
+    int child = 0;
+    if (end >= 0) {
+      for (; next < end; ++next) {
+        const int c = words[next];
+        if (c <= 0 || c >= m || colours[c] == 1) return 0;  // outside, or a cycle
+        if (colours[c] == 0) {
+          child = c;
+          break;
+        }
+      }
+    } else {
+      for (; next < m; ++next) {
+        const int c = words[next];
+        if (c == 0) break;
+        if (c >= m || colours[c] == 1) return 0;  // outside, or a cycle
+        if (colours[c] == 0) {
+          child = c;
+          break;
+        }
+      }
+      if (child == 0 && next >= m) return 0;  // 0-ended list without its end
+    }
+    if (child == 0) {
+      colours[node] = 2;
+      if (depth == 0) return 1;
+      const Frame &up = frames[--depth];
+      node = up.node;
+      next = up.next;
+      end = up.end;
       continue;
     }
-    const int child = words[f.next++];
-    if (child <= 0 || child >= m) return 0;
-    if (colours[child] == 1) return 0;  // a cycle
-    if (colours[child] == 0 && !open(child)) return 0;
+    if (depth == room) {
+      if (module == nullptr || !stack.reserve(2 * room)) return 0;
+      frames = stack.data();
+      room *= 2;
+    }
+    frames[depth++] = Frame{node, next + 1, end};
+    if (!open(child)) return 0;
   }
-  return 1;
 }
 
 void cipher_make_tables(PpSession *s) {

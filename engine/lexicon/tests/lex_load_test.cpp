@@ -161,6 +161,29 @@ TEST_F(LexLoadTest, DamagedSectionsAreRefused) {
   pp_session_destroy(s);
 }
 
+TEST(LexSectionSound, ChildrenBeforeTheirParentAreCheckedToo) {
+  // Each section is followed by the two zero words a loaded section has. A node shared by
+  // several parents, or lying before its parent, is sound unless it leads round again.
+  struct Case {
+    std::vector<uint16_t> words;
+    int sound;
+  } const cases[] = {
+      {{0x0800 | 'c', 2, 0x0800 | 'a', 4, 't', 0}, 1},           // every child after its node
+      {{0x0800 | 'c', 4, 'a', 0, 0x0800 | 't', 2}, 1},           // a leaf before its parent
+      {{0x1000 | 'c', 3, 5, 'a', 0, 0x0800 | 't', 3}, 1},        // a node shared by two parents
+      {{0x0800 | 'c', 4, 0x0800 | 'a', 4, 0x0800 | 't', 2}, 0},  // a cycle through a node before
+      {{0x0800 | 'c', 4, 'a', 9, 0x0800 | 't', 2}, 0},           // a node before: a child beyond the end
+      {{0x0800 | 'c', 4, 0x3800 | 'a', 0, 0x0800 | 't', 2}, 0},  // a node before: a counted list past the end
+      {{0x0800 | 'c', 4, 'a', 0, 'b', 2}, 0},                    // a 0-ended list without its end
+  };
+  for (const Case &c : cases) {
+    std::vector<uint16_t> words = c.words;
+    const int m = static_cast<int>(words.size());
+    words.insert(words.end(), {0, 0});
+    EXPECT_EQ(lex_section_sound(words.data(), m), c.sound) << "case " << (&c - cases);
+  }
+}
+
 TEST_F(LexLoadTest, DeepSectionsAreCheckedToTheirEnd) {
   // A chain of nodes far deeper than any word: sound as it stands, damaged when its last node
   // leads back to its second.
