@@ -121,6 +121,14 @@ int path_regroup_thresholded_letters(PpSession *lexicon, RecordPool *cuts, Recor
  * more within `margin` taking its place. Answers as path_regroup_light_stems. */
 int path_read_band_word(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int char_height, int margin);
 
+/* Light print (light_regroup.cpp note 16): a chosen path whose text is a dictionary word of three
+ * to eight small letters, one cell of which also reads (within `reach` of its best reading, or as
+ * the twin of its one-letter best: n and u, c and e) a letter that spells a word the word values
+ * rank higher, takes that letter, first in its cell, the cell kept apart; only where exactly one
+ * word ranks highest. Answers 1 when a reading changed, 0 when not, -1 for NULL arguments or a
+ * failed look-up. */
+int path_choose_valued_light_word(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int reach);
+
 /* Builds the lattice of one word over its cuts, runs the path search and its refinements, settles
  * look-alike letters of the chosen cells by their ink (path_settle_look_alikes), lets the
  * dictionary choose among the chosen cells' readings (path_choose_dictionary_word), reads a
