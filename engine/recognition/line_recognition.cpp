@@ -117,7 +117,9 @@
  *     word spelled again at a cost at least kLightWordMargin below the chosen path's
  *     (path_regroup_light_word, light_regroup.cpp note 12); a light word the dictionary holds as read
  *     takes a letter read within kLightValuedReach of one of its cells' best where that spells a
- *     word the word values rank higher (path_choose_valued_light_word, light_regroup.cpp note 16).
+ *     word the word values rank higher (path_choose_valued_light_word, light_regroup.cpp note 16),
+ *     and one it does not hold the one dictionary word a look-alike letter of one of its cells
+ *     spells (path_respell_light_letter, light_regroup.cpp note 17).
  *     All this is done once the image it is delivered from is
  *     chosen, not inside each image's segmentation: a word regrouped from the first image would
  *     not be read from the others, and the cells it then delivers to the shape base changed the
@@ -668,10 +670,12 @@ int line_run_two(const MemCallbacks *mem, CharCallback callback, void *callback_
       const int regrouped = path_regroup_light_stems(lexicon, taken->cuts, taken->cells, kLightRegroupMargin);
       const int whole =
           regrouped == 0 ? path_regroup_light_word(lexicon, taken->cuts, taken->cells, kLightWordMargin) : 0;
-      // A dictionary word as read, one of its letters weighed against a commoner word's.
+      // A dictionary word as read, one of its letters weighed against a commoner word's; a word
+      // no dictionary holds, one of its letters read as a letter it looks like when broken.
       if (regrouped < 0 || whole < 0 ||
           (regrouped == 0 && whole == 0 &&
-           path_choose_valued_light_word(lexicon, taken->cuts, taken->cells, kLightValuedReach) < 0))
+           (path_choose_valued_light_word(lexicon, taken->cuts, taken->cells, kLightValuedReach) < 0 ||
+            path_respell_light_letter(lexicon, taken->cuts, taken->cells) < 0)))
         code = LR_ERR_SEGMENT;
     }
     // Note 9: so is a word of thresholded print, or of broken print, its letters grouped again

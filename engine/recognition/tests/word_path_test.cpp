@@ -1066,6 +1066,48 @@ TEST_F(WordPathTest, InLightPrintAWordAsReadYieldsToACommonerWordOfALetterReadCl
   EXPECT_EQ(path_choose_valued_light_word(nullptr, l.cuts, l.cells, 30), -1);
 }
 
+TEST_F(WordPathTest, InLightPrintAWordNoDictionaryHoldsTakesTheOneWordALookAlikeLetterSpells) {
+  // "style" of light print read "styde": a speck beside the l's stem made it a d, and no reading of
+  // the cell is an l. A d so broken is an l; the one dictionary word one such letter away is taken.
+  struct Case {
+    const char *what;
+    std::u16string read;
+    std::vector<std::u16string> words;
+    int answer;
+    std::u16string delivered;
+  };
+  const Case cases[] = {
+      {"the one word a look-alike letter spells is taken", u"styde", {u"style"}, 1, u"style"},
+      {"so is a y whose tail is lost, read v", u"emplov", {u"employ", u"employee"}, 1, u"employ"},
+      {"not where two words are as near", u"hable", {u"bable", u"habie"}, 0, u"hable"},
+      {"not a word the dictionary holds as read", u"styde", {u"styde", u"style"}, 0, u"styde"},
+      {"not a letter unlike the one read", u"stype", {u"style"}, 0, u"stype"},
+      {"not a short word", u"bide", {u"bile"}, 0, u"bide"},
+      {"not a word with a capital", u"Styde", {u"style"}, 0, u"Styde"},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    FakeLexicon::words().clear();
+    for (const auto &w : k.words) FakeLexicon::words()[w] = 100;
+    Lattice l(mem_, 30);
+    std::vector<int> columns;
+    for (size_t i = 0; i <= k.read.size(); ++i) columns.push_back(10 * static_cast<int>(i));
+    const auto c = l.add_cuts(columns);
+    for (size_t i = 0; i < k.read.size(); ++i) {
+      l.add_cell(c[i], c[i + 1], {{k.read.substr(i, 1), 0}, {u"3", 24}});
+      l.cut(c[i])->path_next = static_cast<int16_t>(c[i + 1]);
+    }
+    EXPECT_EQ(path_respell_light_letter(lexicon(), l.cuts, l.cells), k.answer);
+    std::vector<int> path;
+    EXPECT_EQ(chosen_text(l, &path), k.delivered);
+    ASSERT_EQ(path.size(), k.read.size());
+    for (size_t i = 0; i < path.size(); ++i)
+      EXPECT_EQ(l.cell(path[i])->apart, k.delivered[i] != k.read[i] ? 1 : 0);
+  }
+  Lattice l(mem_, 10);
+  EXPECT_EQ(path_respell_light_letter(nullptr, l.cuts, l.cells), -1);
+}
+
 TEST_F(WordPathTest, InLightPrintABrokenNClosingAWordIsRegrouped) {
   // "sion" of light print whose n lost its arch: its left stem, the serif on top, reads a T and a
   // backslash alike, its right stem a backslash; the lattice holds the n over both behind them.
