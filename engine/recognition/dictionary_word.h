@@ -29,6 +29,8 @@ typedef struct LexiconCalls {
   int (*rare_short)(PpSession *session, const uint16_t *word);
   /* lex_lookup_unvalued; NULL calls no word unvalued */
   int (*unvalued)(PpSession *session, const uint16_t *word);
+  /* lex_lookup_value (how common a word is, higher commoner, 0 unvalued); NULL values no word */
+  int (*value)(PpSession *session, const uint16_t *word);
 } LexiconCalls;
 
 /* Installs other dictionary calls (a test's); NULL restores the language session's. */

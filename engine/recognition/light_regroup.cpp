@@ -5,7 +5,8 @@
  *   path_regroup_light_stems, path_regroup_light_word (notes 12 and 15), path_regroup_broken_letters,
  *   path_regroup_thresholded_letters (all through regroup, with their terms: broken print's, note
  *   7, and thresholded print's, notes 6, 9, 13 and 14, with valued_word), may_spell_word,
- *   small_letter_band and rises_above_band (note 10), path_read_band_word (note 11)
+ *   small_letter_band and rises_above_band (note 10), path_read_band_word (note 11),
+ *   path_choose_valued_light_word (note 16), path_respell_light_letter (note 17)
  *
  * Notes
  *  1. Light print at its own size (LINE_MODE_LIGHT) loses the hairlines that join the stems of
@@ -205,6 +206,30 @@
  *     characters 98.27 %); the other sets read as before. Any short chosen text reaching 90 behind
  *     (no stems asked for, any letters) took "Mom", "Its", "yes", "lid", "bye" and lost words
  *     (95.79 %); keeping all the found cells apart from the shape base as well read 95.74 %.
+ * 16. A broken letter also turns a word into another dictionary word: the c of "cases" loses its
+ *     ball and reads e, and "eases" is held. Where one of the chosen path's cells of a light word
+ *     that the dictionary holds (three to eight small letters, as far as the word values go)
+ *     reads another letter within a small reach of its best (line_recognition.cpp note 9), or is
+ *     an n, u, c or e standing for its twin (note 3), and the word so spelled is held and ranked
+ *     above the word as read by the word values, that letter is put first in its cell and the
+ *     cell kept apart (path_choose_valued_light_word). Only the one word the values rank highest
+ *     is taken; two words of that value leave the word as read, and words with capitals (names)
+ *     are not weighed. The values come in three steps only (the commonest words, the common ones,
+ *     the rest), so pairs of common words ("had" and "bad", "case" and "ease", "but" and "bet")
+ *     are not told apart. On the 18 magazine scans word errors went from 456 to 455 (95.86 to
+ *     95.87 %, "cases" on a light page), characters 98.27 % as before.
+ * 17. Some broken letters read as a letter no reading of their cell corrects: the l of "style"
+ *     with a speck beside its stem reads d alone ("styde"), a y whose tail is lost reads v. A light
+ *     word of five or more small letters that the dictionary does not hold, once the searches
+ *     above leave it as read, is therefore spelled with one of its one-letter cells read as a
+ *     letter it looks like when broken (kBrokenLookAlikes, the letter read and the one meant), and
+ *     where exactly one dictionary word is so spelled it is taken, the letter first in its cell
+ *     (put first where the cell reads it, else written over the cell's first reading) and the cell
+ *     kept apart (path_respell_light_letter). Shorter words have too many neighbours. On the 18
+ *     magazine scans word errors went from 455 to 454 (95.88 %, "style"), characters 98.27 %; the
+ *     bowls (c, e and o read for one another) and n and u as well took 457: as in note 3, a page's
+ *     c's and e's are better left to the passes that weigh their ink, and an l read as a d lost
+ *     "kernel" elsewhere on its page.
  */
 #include <algorithm>
 #include <cctype>
@@ -216,6 +241,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/lexicon/ytr_format.h"
 #include "engine/recognition/candidate_record.h"
 #include "engine/recognition/segmentation_records.h"
 #include "engine/recognition/word_path.h"
@@ -263,6 +289,21 @@ constexpr int kThresholdedShortest = 2;
 // path beyond kMarginCells.
 constexpr int kThresholdedPerCell = 30;
 constexpr int kMarginCells = 4;
+// Note 16: the words of light print whose letters are weighed by their values: as long as the
+// values go, and no shorter than three letters.
+constexpr size_t kValuedShortest = 3;
+constexpr size_t kValuedLongest = YTR_VALUE_LOOKED_UP;
+// Note 17: the shortest word of light print respelled by one look-alike letter, and the letters
+// a broken letter of light print reads as (read, meant): an l with a speck beside its stem read
+// d; b and h, their bowl and shoulder broken; a y whose tail is lost read v, and a v read y; an
+// i and an l, their dot and top run together or apart; an l whose top serif reads as a bar, t;
+// a t whose foot is lost, r.
+constexpr size_t kRespellShortest = 5;
+struct LookAlike {
+  uint16_t read, meant;
+};
+constexpr LookAlike kBrokenLookAlikes[] = {{'d', 'l'}, {'h', 'b'}, {'b', 'h'}, {'v', 'y'},
+                                           {'y', 'v'}, {'i', 'l'}, {'l', 'i'}, {'t', 'l'}, {'r', 't'}};
 
 bool all_of_set(const uint16_t *t, const char *set) {
   if (t == nullptr || *t == 0) return false;
@@ -830,4 +871,134 @@ extern "C" int path_read_band_word(PpSession *lexicon, RecordPool *cuts, RecordP
   if (!rising || top < 0) return 0;
   const bool low = kBandWordParts * (bottom - top) <= kBandWordOf * char_height;
   return low ? regroup(lexicon, cuts, cells, margin, kBandTerms) : 0;
+}
+
+extern "C" int path_choose_valued_light_word(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int reach) {
+  if (lexicon == nullptr || cuts == nullptr || cells == nullptr) return -1;
+  const LexiconCalls *calls = word_path_lexicon();
+  if (calls->value == nullptr || calls->ready(lexicon) != 1) return 0;
+  std::vector<int> path;
+  if (!chosen_path_cells(cuts, cells, &path) || path.empty()) return 0;
+  // The chosen text, and where each cell's reading begins in it.
+  std::u16string chosen;
+  std::vector<size_t> at(path.size(), 0);
+  for (size_t i = 0; i < path.size(); ++i) {
+    const CharCell *cell = cell_at(cells, path[i]);
+    if (cell->candidates.count <= 0) return 0;
+    at[i] = chosen.size();
+    if (!cell_is_noise(cell)) chosen += text_of(reading(cell, 0));
+  }
+  // Note 16: a word of small letters as long as the values go, held by the dictionary.
+  const std::u16string core = dictionary_core(chosen);
+  if (core.size() < kValuedShortest || core.size() > kValuedLongest) return 0;
+  if (!std::all_of(core.begin(), core.end(), [](char16_t x) { return x >= 'a' && x <= 'z'; })) return 0;
+  const size_t lead = chosen.find(core);
+  const int held = lexicon_holds_text(calls, lexicon, core, 0);
+  if (held != 1) return held < 0 ? -1 : 0;
+  auto value_of = [&](const std::u16string &word) {
+    uint16_t codes[WORD_CHOICE_MAX_CODES + 1] = {};
+    std::copy(word.begin(), word.end(), codes);
+    return calls->value(lexicon, codes);
+  };
+  const int own = value_of(core);
+  if (own < 0) return -1;
+  // The other letters of one cell read as one small letter of the core, within `reach` of its
+  // best reading or its stems' twin: the commonest word they spell, where the values rank it
+  // above the word as read and no other word of the same value competes.
+  int best = own, ties = 0, best_cell = -1, best_k = -1;
+  uint16_t best_code = 0;
+  std::u16string best_word;
+  for (size_t i = 0; i < path.size(); ++i) {
+    const CharCell *cell = cell_at(cells, path[i]);
+    if (cell_is_noise(cell) || at[i] < lead || at[i] >= lead + core.size()) continue;
+    const uint16_t *first = reading(cell, 0);
+    if (first[0] == 0 || first[1] != 0) continue;
+    const CandidateRecord &r = cell->candidates;
+    for (int k = 0; k < r.count; ++k) {
+      if (r.score[k] >= CANDIDATE_NO_SCORE || r.score[k] - r.score[0] > reach) continue;
+      const uint16_t *t = reading(cell, k);
+      // The best reading itself stands for its twin only (note 3).
+      const uint16_t code = k == 0 ? stem_twin(t) : t[1] == 0 ? t[0] : 0;
+      if (code < 'a' || code > 'z' || code == first[0]) continue;
+      std::u16string word = core;
+      word[at[i] - lead] = static_cast<char16_t>(code);
+      const int found = lexicon_holds_text(calls, lexicon, word, 1);
+      if (found < 0) return -1;
+      if (found == 0) continue;
+      const int value = value_of(word);
+      if (value < 0) return -1;
+      if (value > best) {
+        best = value;
+        ties = 0;
+        best_cell = path[i];
+        best_k = k;
+        best_code = code;
+        best_word = word;
+      } else if (value == best && best_cell >= 0 && word != best_word) {
+        ++ties;
+      }
+    }
+  }
+  if (best_cell < 0 || ties > 0) return 0;
+  CharCell *cell = cell_at(cells, best_cell);
+  CandidateRecord &r = cell->candidates;
+  if (best_k != 0) candidates_put_first(&r, best_k);
+  else if (uint16_t *first = const_cast<uint16_t *>(candidates_string(&r, 0)); first != nullptr) first[0] = best_code;
+  // Read as the word needs it, not as its image alone says (note 4).
+  cell->apart = 1;
+  return 1;
+}
+
+extern "C" int path_respell_light_letter(PpSession *lexicon, RecordPool *cuts, RecordPool *cells) {
+  if (lexicon == nullptr || cuts == nullptr || cells == nullptr) return -1;
+  const LexiconCalls *calls = word_path_lexicon();
+  if (calls->ready(lexicon) != 1) return 0;
+  std::vector<int> path;
+  if (!chosen_path_cells(cuts, cells, &path) || path.empty()) return 0;
+  std::u16string chosen;
+  std::vector<size_t> at(path.size(), 0);
+  for (size_t i = 0; i < path.size(); ++i) {
+    const CharCell *cell = cell_at(cells, path[i]);
+    if (cell->candidates.count <= 0) return 0;
+    at[i] = chosen.size();
+    if (!cell_is_noise(cell)) chosen += text_of(reading(cell, 0));
+  }
+  // Note 17: a word of small letters long enough to have few neighbours, not held as read.
+  const std::u16string core = dictionary_core(chosen);
+  if (core.size() < kRespellShortest) return 0;
+  if (!std::all_of(core.begin(), core.end(), [](char16_t x) { return x >= 'a' && x <= 'z'; })) return 0;
+  const size_t lead = chosen.find(core);
+  const int held = lexicon_holds_text(calls, lexicon, core, 0);
+  if (held != 0) return held < 0 ? -1 : 0;
+  // Note 17: every word one look-alike letter away; taken only where there is exactly one.
+  int found_cell = -1;
+  uint16_t found_code = 0;
+  std::u16string found_word;
+  for (size_t i = 0; i < path.size(); ++i) {
+    const CharCell *cell = cell_at(cells, path[i]);
+    if (cell_is_noise(cell) || at[i] < lead || at[i] >= lead + core.size()) continue;
+    const uint16_t *first = reading(cell, 0);
+    if (first[0] == 0 || first[1] != 0) continue;
+    for (const LookAlike &a : kBrokenLookAlikes) {
+      if (a.read != first[0]) continue;
+      std::u16string word = core;
+      word[at[i] - lead] = static_cast<char16_t>(a.meant);
+      const int found = lexicon_holds_text(calls, lexicon, word, 1);
+      if (found < 0) return -1;
+      if (found == 0 || word == found_word) continue;
+      if (found_cell >= 0) return 0;  // two words as near: the word stays as read
+      found_cell = path[i];
+      found_code = a.meant;
+      found_word = word;
+    }
+  }
+  if (found_cell < 0) return 0;
+  CharCell *cell = cell_at(cells, found_cell);
+  CandidateRecord &r = cell->candidates;
+  int k = 1;
+  while (k < r.count && !(reading(cell, k)[0] == found_code && reading(cell, k)[1] == 0)) ++k;
+  if (k < r.count) candidates_put_first(&r, k);
+  else if (uint16_t *first = const_cast<uint16_t *>(candidates_string(&r, 0)); first != nullptr) first[0] = found_code;
+  cell->apart = 1;  // read as the word needs it (note 4)
+  return 1;
 }

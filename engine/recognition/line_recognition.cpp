@@ -115,7 +115,12 @@
  *  9. In light print a word that neither image reads as a dictionary word has its stems grouped
  *     again (path_regroup_light_stems, light_regroup.cpp), and where that finds no word, its whole
  *     word spelled again at a cost at least kLightWordMargin below the chosen path's
- *     (path_regroup_light_word, light_regroup.cpp note 12), once the image it is delivered from is
+ *     (path_regroup_light_word, light_regroup.cpp note 12); a light word the dictionary holds as read
+ *     takes a letter read within kLightValuedReach of one of its cells' best where that spells a
+ *     word the word values rank higher (path_choose_valued_light_word, light_regroup.cpp note 16),
+ *     and one it does not hold the one dictionary word a look-alike letter of one of its cells
+ *     spells (path_respell_light_letter, light_regroup.cpp note 17).
+ *     All this is done once the image it is delivered from is
  *     chosen, not inside each image's segmentation: a word regrouped from the first image would
  *     not be read from the others, and the cells it then delivers to the shape base changed the
  *     page's other words (the light scans' words 91.92 % so, against 92.17 % with the same
@@ -329,6 +334,8 @@ constexpr int kLightRegroupMargin = 60;
 // Note 9: and the margin of its whole word spelled again (light_regroup.cpp note 12), below the
 // chosen path's cost.
 constexpr int kLightWordMargin = -20;
+// Note 9: how far behind a light word's letter a commoner word's letter may be read.
+constexpr int kLightValuedReach = 30;
 // Note 9: how much more the readings of a word of thresholded print regrouped may cost (its
 // pieces read as bars and marks at scores near 0, its whole letters 50 to 150 behind).
 constexpr int kBrokenRegroupMargin = 200;
@@ -661,8 +668,14 @@ int line_run_two(const MemCallbacks *mem, CharCallback callback, void *callback_
     // clearly less than the chosen path's.
     if (code == 0 && lexicon != nullptr && (taken_settings->flags & LINE_MODE_LIGHT) != 0) {
       const int regrouped = path_regroup_light_stems(lexicon, taken->cuts, taken->cells, kLightRegroupMargin);
-      if (regrouped < 0 || (regrouped == 0 && path_regroup_light_word(lexicon, taken->cuts, taken->cells,
-                                                                      kLightWordMargin) < 0))
+      const int whole =
+          regrouped == 0 ? path_regroup_light_word(lexicon, taken->cuts, taken->cells, kLightWordMargin) : 0;
+      // A dictionary word as read, one of its letters weighed against a commoner word's; a word
+      // no dictionary holds, one of its letters read as a letter it looks like when broken.
+      if (regrouped < 0 || whole < 0 ||
+          (regrouped == 0 && whole == 0 &&
+           (path_choose_valued_light_word(lexicon, taken->cuts, taken->cells, kLightValuedReach) < 0 ||
+            path_respell_light_letter(lexicon, taken->cuts, taken->cells) < 0)))
         code = LR_ERR_SEGMENT;
     }
     // Note 9: so is a word of thresholded print, or of broken print, its letters grouped again

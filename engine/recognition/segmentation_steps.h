@@ -89,6 +89,9 @@ int lex_lookup_rare_short(PpSession *session, const uint16_t *word);
 /* 1 when the dictionary carries word values and none values the word (of at most eight letters),
  * 0 otherwise, negative on failure. */
 int lex_lookup_unvalued(PpSession *session, const uint16_t *word);
+/* How common the word is by the dictionary's word values (higher commoner; 0 when none values
+ * it, for words of more than eight letters and without values), negative on failure. */
+int lex_lookup_value(PpSession *session, const uint16_t *word);
 
 #ifdef __cplusplus
 }

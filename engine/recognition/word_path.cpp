@@ -179,8 +179,8 @@ struct ListNode {
 };
 static_assert(sizeof(ListNode) == 8, "list nodes are 8 bytes");
 
-const LexiconCalls kLexicon = {lex_ready, lex_lookup_word, lex_lookup_small_refused, lex_lookup_rare_short,
-                               lex_lookup_unvalued};
+const LexiconCalls kLexicon = {lex_ready,           lex_lookup_word,     lex_lookup_small_refused,
+                               lex_lookup_rare_short, lex_lookup_unvalued, lex_lookup_value};
 LexiconCalls g_lexicon = kLexicon;
 
 constexpr int kPrefixSlot = CANDIDATE_USED_SLOTS;  // sub-paths: prefix lengths behind the strings

@@ -121,6 +121,22 @@ int path_regroup_thresholded_letters(PpSession *lexicon, RecordPool *cuts, Recor
  * more within `margin` taking its place. Answers as path_regroup_light_stems. */
 int path_read_band_word(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int char_height, int margin);
 
+/* Light print (light_regroup.cpp note 16): a chosen path whose text is a dictionary word of three
+ * to eight small letters, one cell of which also reads (within `reach` of its best reading, or as
+ * the twin of its one-letter best: n and u, c and e) a letter that spells a word the word values
+ * rank higher, takes that letter, first in its cell, the cell kept apart; only where exactly one
+ * word ranks highest. Answers 1 when a reading changed, 0 when not, -1 for NULL arguments or a
+ * failed look-up. */
+int path_choose_valued_light_word(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int reach);
+
+/* Light print (light_regroup.cpp note 17): a chosen path whose text is a word of five or more small
+ * letters the dictionary does not hold, and one cell of which, read as one letter, reads as a
+ * letter it looks like when broken (d for l, h and b, v and y, i and l, t for l, r for t: the
+ * letter read for the one meant) so that it spells a dictionary word, takes that letter first in
+ * its cell, the cell kept apart; only where exactly one word is so near. Answers 1 when a reading changed, 0
+ * when not, -1 for NULL arguments or a failed look-up. */
+int path_respell_light_letter(PpSession *lexicon, RecordPool *cuts, RecordPool *cells);
+
 /* Builds the lattice of one word over its cuts, runs the path search and its refinements, settles
  * look-alike letters of the chosen cells by their ink (path_settle_look_alikes), lets the
  * dictionary choose among the chosen cells' readings (path_choose_dictionary_word), reads a

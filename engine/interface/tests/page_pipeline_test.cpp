@@ -693,7 +693,7 @@ TEST_F(PipelineTest, DoubtfulGapsOfThresholdedPrintGoByTheDictionary) {
       {"broken print, four over", {u"pack"}, {"p:12", "a:5", "c:11", "k:3"}, joined(start, {"pa", "ck"}), 300, true, 1},
       {"thresholded shapes first", {u"pack"}, {"p:12", "a:5", "c:9", "k:3"}, joined(start, {"pa", "ck"}), 240, true, 1},
   };
-  const LexiconCalls calls{TestWords::ready, TestWords::lookup, nullptr, nullptr, nullptr};
+  const LexiconCalls calls{TestWords::ready, TestWords::lookup, nullptr, nullptr, nullptr, nullptr};
   word_path_lexicon_install(&calls);
   int storage = 0;
   for (const Case &c : cases) {
@@ -736,7 +736,7 @@ TEST_F(PipelineTest, ACapitalOrApostropheSplitOffItsWordGoesByTheDictionary) {
       {"no dictionary", {u"News"}, news, joined(start, {"N", "ews"}), false},
       {"fixed pitch", {u"News"}, news, {}, true, PITCH_KIND_FIXED},
   };
-  const LexiconCalls calls{TestWords::ready, TestWords::lookup, nullptr, nullptr, nullptr};
+  const LexiconCalls calls{TestWords::ready, TestWords::lookup, nullptr, nullptr, nullptr, nullptr};
   word_path_lexicon_install(&calls);
   int storage = 0;
   std::vector<std::string> fixed_words;

@@ -361,7 +361,7 @@ TEST(RereadUnvaluedTest, ThresholdedPrintReadsItsUnvaluedWordsAgain) {
                              std::u16string w;
                              while (*word != 0) w += static_cast<char16_t>(*word++);
                              return failing != 0 ? -1 : unvalued_words.count(w) != 0 ? 1 : 0;
-                           }};
+                           }, nullptr};
   word_path_lexicon_install(&calls);
   long storage = 0;
   PpSession *lexicon = reinterpret_cast<PpSession *>(&storage);

@@ -316,7 +316,7 @@ TEST(PathSplitNarrowPairs, AStretchReadAsOneCellIsReadThroughTheCellsOverItsCuts
     return capital_only.count(w) != 0 ? 1 : 0;
   };
   const LexiconCalls calls{linetest::HeldWords::ready, linetest::HeldWords::lookup, small_refused, nullptr,
-                           nullptr};
+                           nullptr, nullptr};
   word_path_lexicon_install(&calls);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -345,7 +345,7 @@ struct BroadCase {
 
 template <size_t N>
 void check_broad_cases(const BroadCase (&cases)[N]) {
-  const LexiconCalls calls{linetest::HeldWords::ready, linetest::HeldWords::lookup, nullptr, nullptr, nullptr};
+  const LexiconCalls calls{linetest::HeldWords::ready, linetest::HeldWords::lookup, nullptr, nullptr, nullptr, nullptr};
   word_path_lexicon_install(&calls);
   for (const BroadCase &c : cases) {
     SCOPED_TRACE(c.name);
@@ -642,7 +642,7 @@ TEST(PathSplitNarrowPairs, AShortWordTheValuesCallRareIsReadThroughItsCuts) {
   const std::vector<CellSpec> fm = {{0, 1, {{u"f", 0}}, false}, {1, 5, {{u"m", 40}}, false},
                                     {1, 3, {{u"o", 5}}, false}, {3, 5, {{u"r", 8}}, false}};
   const LexiconCalls calls{linetest::HeldWords::ready, linetest::HeldWords::lookup, nullptr,
-                           linetest::HeldWords::rare_short, nullptr};
+                           linetest::HeldWords::rare_short, nullptr, nullptr};
   word_path_lexicon_install(&calls);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

@@ -156,7 +156,8 @@ class TouchingLettersTest : public ctest::ClassifierFixture {
     int thresholded = 0;  // 1: print thresholded at a low resolution
   };
   void expect_reads(const BilevelImage &line, const std::vector<HeldWordsCase> &cases) {
-    const LexiconCalls calls{linetest::HeldWords::ready, linetest::HeldWords::lookup, nullptr, nullptr, nullptr};
+    const LexiconCalls calls{linetest::HeldWords::ready, linetest::HeldWords::lookup, nullptr, nullptr, nullptr,
+                             nullptr};
     word_path_lexicon_install(&calls);
     for (const HeldWordsCase &c : cases) {
       SCOPED_TRACE(c.name);
@@ -426,7 +427,7 @@ TEST_F(TouchingLettersTest, AWordTheDictionaryDoesNotHoldIsReadAgainFromASecondI
     return l;
   };
   const LexiconCalls calls{linetest::HeldWords::ready, linetest::HeldWords::lookup, nullptr,
-                           linetest::HeldWords::rare_short, nullptr};
+                           linetest::HeldWords::rare_short, nullptr, nullptr};
   word_path_lexicon_install(&calls);
   struct Case {
     const char *name;

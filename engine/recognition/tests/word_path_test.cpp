@@ -63,7 +63,18 @@ struct FakeLexicon {
     static std::set<std::u16string> u;
     return u;
   }
+  // Word values (higher commoner); a word not listed has none.
+  static std::map<std::u16string, int> &values() {
+    static std::map<std::u16string, int> v;
+    return v;
+  }
   static int ready(PpSession *) { return ready_answer(); }
+  static int value(PpSession *, const uint16_t *word) {
+    std::u16string w;
+    while (*word != 0) w += static_cast<char16_t>(*word++);
+    const auto it = values().find(w);
+    return it != values().end() ? it->second : 0;
+  }
   static int unvalued(PpSession *, const uint16_t *word) {
     std::u16string w;
     while (*word != 0) w += static_cast<char16_t>(*word++);
@@ -117,8 +128,9 @@ class WordPathTest : public EngineTest {
     FakeLexicon::names().clear();
     FakeLexicon::rare().clear();
     FakeLexicon::unvalued_words().clear();
-    const LexiconCalls calls{FakeLexicon::ready, FakeLexicon::lookup, FakeLexicon::small_refused,
-                             FakeLexicon::rare_short, FakeLexicon::unvalued};
+    FakeLexicon::values().clear();
+    const LexiconCalls calls{FakeLexicon::ready,      FakeLexicon::lookup,   FakeLexicon::small_refused,
+                             FakeLexicon::rare_short, FakeLexicon::unvalued, FakeLexicon::value};
     word_path_lexicon_install(&calls);
     for (int c = 33; c < 1280; ++c) session_->allowed_table[c] = 1;
   }
@@ -994,6 +1006,106 @@ TEST_F(WordPathTest, InLightPrintAShortWordClosingInBrokenStemsIsSpelledAgainWhe
     std::vector<int> path;
     EXPECT_EQ(chosen_text(l, &path), k.delivered);
   }
+}
+
+TEST_F(WordPathTest, InLightPrintAWordAsReadYieldsToACommonerWordOfALetterReadCloseBehind) {
+  // "but" of light print read "bat": the u's broken cup reads a, and u a little behind it. Both are
+  // dictionary words; the word values rank "but" higher. So "eases" for "cases": the c's bowl
+  // reads e, and a one-letter c or e stands for its twin at its own score.
+  struct Case {
+    const char *what;
+    std::vector<std::vector<Reading>> cells;
+    std::map<std::u16string, int> words;  // held words and their values (0: none)
+    int answer;
+    std::u16string delivered;
+  };
+  const std::vector<Reading> b{{u"b", 0}}, t{{u"t", 0}}, s{{u"s", 0}};
+  const Case cases[] = {
+      {"a commoner word within reach is taken", {b, {{u"a", 4}, {u"u", 20}}, t}, {{u"bat", 80}, {u"but", 90}}, 1,
+       u"but"},
+      {"not beyond the reach", {b, {{u"a", 4}, {u"u", 40}}, t}, {{u"bat", 80}, {u"but", 90}}, 0, u"bat"},
+      {"not a word valued the same", {b, {{u"a", 4}, {u"u", 20}}, t}, {{u"bat", 90}, {u"but", 90}}, 0, u"bat"},
+      {"not a text the dictionary lacks", {b, {{u"a", 4}, {u"u", 20}}, t}, {{u"bat", 80}}, 0, u"bat"},
+      {"not where two words rank highest", {b, {{u"a", 4}, {u"u", 20}, {u"i", 25}}, t},
+       {{u"bat", 80}, {u"but", 90}, {u"bit", 90}}, 0, u"bat"},
+      {"nor in a word with a capital", {{{u"B", 0}}, {{u"a", 4}, {u"u", 20}}, t},
+       {{u"bat", 80}, {u"but", 90}}, 0, u"Bat"},
+      {"the twin of a one-letter e is a c", {{{u"e", 3}}, {{u"a", 0}}, s, {{u"e", 0}}, s},
+       {{u"eases", 0}, {u"cases", 90}}, 1, u"cases"},
+      {"an unvalued word as read keeps its letters where no other word is held",
+       {{{u"e", 3}}, {{u"a", 0}}, s, {{u"e", 0}}, s}, {{u"eases", 0}}, 0, u"eases"},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    FakeLexicon::words().clear();
+    FakeLexicon::values().clear();
+    for (const auto &[w, v] : k.words) {
+      FakeLexicon::words()[w] = 100;
+      if (v > 0) FakeLexicon::values()[w] = v;
+    }
+    Lattice l(mem_, 30);
+    std::vector<int> columns;
+    for (size_t i = 0; i <= k.cells.size(); ++i) columns.push_back(10 * static_cast<int>(i));
+    const auto c = l.add_cuts(columns);
+    for (size_t i = 0; i < k.cells.size(); ++i) {
+      l.add_cell(c[i], c[i + 1], k.cells[i]);
+      l.cut(c[i])->path_next = static_cast<int16_t>(c[i + 1]);
+    }
+    EXPECT_EQ(path_choose_valued_light_word(lexicon(), l.cuts, l.cells, 30), k.answer);
+    std::vector<int> path;
+    EXPECT_EQ(chosen_text(l, &path), k.delivered);
+    // The cell read as the word needs it is kept apart from the page's shapes.
+    ASSERT_EQ(path.size(), k.cells.size());
+    for (size_t i = 0; i < path.size(); ++i) {
+      const bool changed =
+          k.answer == 1 && candidates_string(&l.cell(path[i])->candidates, 0)[0] != k.cells[i][0].first[0];
+      EXPECT_EQ(l.cell(path[i])->apart, changed ? 1 : 0);
+    }
+  }
+  Lattice l(mem_, 10);
+  EXPECT_EQ(path_choose_valued_light_word(nullptr, l.cuts, l.cells, 30), -1);
+}
+
+TEST_F(WordPathTest, InLightPrintAWordNoDictionaryHoldsTakesTheOneWordALookAlikeLetterSpells) {
+  // "style" of light print read "styde": a speck beside the l's stem made it a d, and no reading of
+  // the cell is an l. A d so broken is an l; the one dictionary word one such letter away is taken.
+  struct Case {
+    const char *what;
+    std::u16string read;
+    std::vector<std::u16string> words;
+    int answer;
+    std::u16string delivered;
+  };
+  const Case cases[] = {
+      {"the one word a look-alike letter spells is taken", u"styde", {u"style"}, 1, u"style"},
+      {"so is a y whose tail is lost, read v", u"emplov", {u"employ", u"employee"}, 1, u"employ"},
+      {"not where two words are as near", u"hable", {u"bable", u"habie"}, 0, u"hable"},
+      {"not a word the dictionary holds as read", u"styde", {u"styde", u"style"}, 0, u"styde"},
+      {"not a letter unlike the one read", u"stype", {u"style"}, 0, u"stype"},
+      {"not a short word", u"bide", {u"bile"}, 0, u"bide"},
+      {"not a word with a capital", u"Styde", {u"style"}, 0, u"Styde"},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    FakeLexicon::words().clear();
+    for (const auto &w : k.words) FakeLexicon::words()[w] = 100;
+    Lattice l(mem_, 30);
+    std::vector<int> columns;
+    for (size_t i = 0; i <= k.read.size(); ++i) columns.push_back(10 * static_cast<int>(i));
+    const auto c = l.add_cuts(columns);
+    for (size_t i = 0; i < k.read.size(); ++i) {
+      l.add_cell(c[i], c[i + 1], {{k.read.substr(i, 1), 0}, {u"3", 24}});
+      l.cut(c[i])->path_next = static_cast<int16_t>(c[i + 1]);
+    }
+    EXPECT_EQ(path_respell_light_letter(lexicon(), l.cuts, l.cells), k.answer);
+    std::vector<int> path;
+    EXPECT_EQ(chosen_text(l, &path), k.delivered);
+    ASSERT_EQ(path.size(), k.read.size());
+    for (size_t i = 0; i < path.size(); ++i)
+      EXPECT_EQ(l.cell(path[i])->apart, k.delivered[i] != k.read[i] ? 1 : 0);
+  }
+  Lattice l(mem_, 10);
+  EXPECT_EQ(path_respell_light_letter(nullptr, l.cuts, l.cells), -1);
 }
 
 TEST_F(WordPathTest, InLightPrintABrokenNClosingAWordIsRegrouped) {

@@ -897,7 +897,7 @@ TEST_F(SegmentationTest, WordsReadWholeAsDictionaryWordsNeedNoMerges) {
   // The dictionary also holds what the refused readings spell, so that the rules refuse them.
   linetest::HeldWords::held() = {u"the", u"The", u"it's", u"its'", u"its", u"the.", u"do", u"tw0", u"to", u"ill",
                                  u"t.o", u"to."};
-  const LexiconCalls calls{linetest::HeldWords::ready, linetest::HeldWords::lookup, nullptr, nullptr, nullptr};
+  const LexiconCalls calls{linetest::HeldWords::ready, linetest::HeldWords::lookup, nullptr, nullptr, nullptr, nullptr};
   word_path_lexicon_install(&calls);
   long storage = 0;
   PpSession *lexicon = reinterpret_cast<PpSession *>(&storage);
@@ -926,7 +926,8 @@ TEST_F(SegmentationTest, WordsReadWholeAsDictionaryWordsNeedNoMerges) {
   const int c0 = l.add_cut(0, 0, 0), c1 = l.add_cut(10, 12, 2), c2 = l.add_cut(20, 22, 2);
   l.add_cell(c0, c1, {{u"t", 0}});
   l.add_cell(c1, c2, {{u"o", 0}});
-  const LexiconCalls untrusted{[](PpSession *) { return 2; }, linetest::HeldWords::lookup, nullptr, nullptr, nullptr};
+  const LexiconCalls untrusted{[](PpSession *) { return 2; }, linetest::HeldWords::lookup, nullptr, nullptr, nullptr,
+                              nullptr};
   word_path_lexicon_install(&untrusted);
   EXPECT_EQ(word_read_whole(lexicon, l.cuts, c0, l.cells, nullptr, 0), 0);
   const LexiconCalls failing{linetest::HeldWords::ready,
@@ -934,7 +935,7 @@ TEST_F(SegmentationTest, WordsReadWholeAsDictionaryWordsNeedNoMerges) {
                                *score = 255;
                                return -1;
                              },
-                             nullptr, nullptr, nullptr};
+                             nullptr, nullptr, nullptr, nullptr};
   word_path_lexicon_install(&failing);
   EXPECT_EQ(word_read_whole(lexicon, l.cuts, c0, l.cells, nullptr, 0), -1);
   word_path_lexicon_install(nullptr);
