@@ -573,46 +573,56 @@ __attribute__((target_clones("avx2", "default"))) void across_taps(const uint8_t
 
 /* Note 6: new samples from four rows interpolated across, weighted down by `weights`: the sum
  * rounded to the nearest level (in 1/2^24) and clamped. The sum needs up to 2^33, so each row's
- * value is split into its high part (value >> 8) and its low byte, whose weighted sums fit 32 bits;
- * (sum + 2^23) >> 24 is then (high sum + 2^15 + (low sum >> 8)) >> 16, exactly. */
-__attribute__((target_clones("avx2", "default"))) void down_taps(const int32_t *r0, const int32_t *r1, const int32_t *r2,
-                                                                 const int32_t *r3, int32_t n, const int32_t *weights,
-                                                                 uint8_t *to) {
+ * values come split into their high parts (value >> 8, `h0` .. `h3`) and low bytes (`l0` ..
+ * `l3`), whose weighted sums fit 32 bits; (sum + 2^23) >> 24 is then (high sum + 2^15 + (low sum
+ * >> 8)) >> 16, exactly. */
+__attribute__((target_clones("avx2", "default"))) void down_taps(
+    const int32_t *__restrict h0, const int32_t *__restrict h1, const int32_t *__restrict h2,
+    const int32_t *__restrict h3, const int32_t *__restrict l0, const int32_t *__restrict l1,
+    const int32_t *__restrict l2, const int32_t *__restrict l3, int32_t n, const int32_t *__restrict weights,
+    uint8_t *__restrict to) {
   const int32_t w0 = weights[0], w1 = weights[1], w2 = weights[2], w3 = weights[3];
   for (int32_t m = 0; m < n; ++m) {
-    const int32_t high = w0 * (r0[m] >> 8) + w1 * (r1[m] >> 8) + w2 * (r2[m] >> 8) + w3 * (r3[m] >> 8);
-    const int32_t low = w0 * (r0[m] & 255) + w1 * (r1[m] & 255) + w2 * (r2[m] & 255) + w3 * (r3[m] & 255);
+    const int32_t high = w0 * h0[m] + w1 * h1[m] + w2 * h2[m] + w3 * h3[m];
+    const int32_t low = w0 * l0[m] + w1 * l1[m] + w2 * l2[m] + w3 * l3[m];
     const int32_t v = (high + 32768 + (low >> 8)) >> 16;
     to[m] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
   }
 }
 
-/* Note 6: a new row woven from its `factor` planes of n samples (new pixel j x factor + k from
- * samples j x channels .. of plane k), for the factors and channels of a page at their own speed. */
+/* Note 6: a row interpolated across woven from its `factor` planes of n samples (new pixel
+ * j x factor + k from samples j x channels .. of plane k) and split for down_taps into its high
+ * parts and low bytes, for the factors and channels of a page at their own speed. */
 template <int32_t Factor, int32_t Channels>
-void weave_fixed(const uint8_t *planes, int32_t n, uint8_t *out) {
+void weave_fixed(const int32_t *planes, int32_t n, int32_t *high, int32_t *low) {
   const int32_t pixels = n / Channels;
   for (int32_t j = 0; j < pixels; ++j)
     for (int32_t k = 0; k < Factor; ++k)
-      for (int32_t c = 0; c < Channels; ++c)
-        out[(j * Factor + k) * Channels + c] = planes[static_cast<size_t>(k) * n + j * Channels + c];
+      for (int32_t c = 0; c < Channels; ++c) {
+        const int32_t v = planes[static_cast<size_t>(k) * n + j * Channels + c];
+        high[(j * Factor + k) * Channels + c] = v >> 8;
+        low[(j * Factor + k) * Channels + c] = v & 255;
+      }
 }
 
-void weave_planes(const uint8_t *planes, int32_t n, int32_t factor, int32_t channels, uint8_t *out) {
+void weave_planes(const int32_t *planes, int32_t n, int32_t factor, int32_t channels, int32_t *high, int32_t *low) {
   switch (factor * 4 + channels) {
-    case 2 * 4 + 1: return weave_fixed<2, 1>(planes, n, out);
-    case 3 * 4 + 1: return weave_fixed<3, 1>(planes, n, out);
-    case 4 * 4 + 1: return weave_fixed<4, 1>(planes, n, out);
-    case 2 * 4 + 3: return weave_fixed<2, 3>(planes, n, out);
-    case 3 * 4 + 3: return weave_fixed<3, 3>(planes, n, out);
-    case 4 * 4 + 3: return weave_fixed<4, 3>(planes, n, out);
+    case 2 * 4 + 1: return weave_fixed<2, 1>(planes, n, high, low);
+    case 3 * 4 + 1: return weave_fixed<3, 1>(planes, n, high, low);
+    case 4 * 4 + 1: return weave_fixed<4, 1>(planes, n, high, low);
+    case 2 * 4 + 3: return weave_fixed<2, 3>(planes, n, high, low);
+    case 3 * 4 + 3: return weave_fixed<3, 3>(planes, n, high, low);
+    case 4 * 4 + 3: return weave_fixed<4, 3>(planes, n, high, low);
     default: break;
   }
   const int32_t pixels = n / channels;
   for (int32_t j = 0; j < pixels; ++j)
     for (int32_t k = 0; k < factor; ++k)
-      for (int32_t c = 0; c < channels; ++c)
-        out[(j * factor + k) * channels + c] = planes[static_cast<size_t>(k) * n + j * channels + c];
+      for (int32_t c = 0; c < channels; ++c) {
+        const int32_t v = planes[static_cast<size_t>(k) * n + j * channels + c];
+        high[(j * factor + k) * channels + c] = v >> 8;
+        low[(j * factor + k) * channels + c] = v & 255;
+      }
 }
 
 /* The bitmap `factor` times larger, each pixel interpolated from the 4 x 4 source pixels around
@@ -648,17 +658,20 @@ bool enlarge_bitmap(const Bitmap &from, int32_t factor, Bitmap *to) {
     wk[1] += kOne - sum;
   }
   // The kernel is separable and its sums are exact in integers, so the page is interpolated
-  // across first (each source row once), then down (each new row from four of those rows). Rows
-  // interpolated across are held apart for each k, sample m of plane k giving new pixel
-  // j x factor + k (m = j x channels + c), so that both passes run over consecutive samples;
-  // the new row is then woven from the planes.
-  const int32_t n = w * channels;
+  // across first (each source row once), then down (each new row from four of those rows). A row
+  // is interpolated across for each k apart, sample m of plane k giving new pixel j x factor + k
+  // (m = j x channels + c), so that the pass runs over consecutive samples; the planes are then
+  // woven into the new row's order and split for down_taps, once for each source row (each is
+  // read for 4 x factor new rows), so that the pass down runs over consecutive samples as well
+  // and writes the new row as it is.
+  const int32_t n = w * channels, wide = factor * n;
   std::vector<uint8_t> padded(static_cast<size_t>(w + 2 * kPad) * channels);
+  std::vector<int32_t> planes(static_cast<size_t>(factor) * n);
   // Four source rows interpolated across, in slots by row number modulo 4: the rows an output
   // row needs rise with it, so each source row is interpolated once.
-  std::vector<int32_t> across(static_cast<size_t>(4) * factor * n);
-  std::vector<uint8_t> planes(static_cast<size_t>(factor) * n);
-  auto plane = [&](int32_t slot, int32_t k) { return &across[(static_cast<size_t>(slot) * factor + k) * n]; };
+  std::vector<int32_t> across(static_cast<size_t>(8) * wide);  // slot s: its high parts, then its low bytes
+  auto high_row = [&](int32_t slot) { return &across[static_cast<size_t>(2 * slot) * wide]; };
+  auto low_row = [&](int32_t slot) { return &across[static_cast<size_t>(2 * slot + 1) * wide]; };
   int32_t held[4] = {-1, -1, -1, -1};
   auto across_row = [&](int32_t sy) {
     const int32_t slot = sy & 3;
@@ -674,18 +687,17 @@ bool enlarge_bitmap(const Bitmap &from, int32_t factor, Bitmap *to) {
       }
     for (int32_t k = 0; k < factor; ++k)
       across_taps(&padded[static_cast<size_t>(kPad + first[static_cast<size_t>(k)]) * channels], n, channels,
-                  &weights[static_cast<size_t>(k) * 4], plane(slot, k));
+                  &weights[static_cast<size_t>(k) * 4], &planes[static_cast<size_t>(k) * n]);
+    weave_planes(planes.data(), n, factor, channels, high_row(slot), low_row(slot));
     return slot;
   };
   for (int32_t y = 0; y < to->height; ++y) {
     const int32_t ky = y % factor, by = y / factor + first[static_cast<size_t>(ky)];
     int32_t slots[4];
     for (int i = 0; i < 4; ++i) slots[i] = across_row(std::clamp<int32_t>(by + i, 0, h - 1));
-    for (int32_t k = 0; k < factor; ++k)
-      down_taps(plane(slots[0], k), plane(slots[1], k), plane(slots[2], k), plane(slots[3], k), n,
-                &weights[static_cast<size_t>(ky) * 4], &planes[static_cast<size_t>(k) * n]);
-    unsigned char *out = to->data + static_cast<size_t>(y) * static_cast<size_t>(to->bytes_per_line);
-    weave_planes(planes.data(), n, factor, channels, out);
+    down_taps(high_row(slots[0]), high_row(slots[1]), high_row(slots[2]), high_row(slots[3]), low_row(slots[0]),
+              low_row(slots[1]), low_row(slots[2]), low_row(slots[3]), wide, &weights[static_cast<size_t>(ky) * 4],
+              to->data + static_cast<size_t>(y) * static_cast<size_t>(to->bytes_per_line));
   }
   return true;
 }
