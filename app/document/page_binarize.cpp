@@ -11,6 +11,7 @@
  *   binarize_bilevel, bilevel_enlargement, bilevel_as_grey (a bilevel page with small print, note 14)
  *   heavy_two_level_print (two-level print of heavy stems at 100 to 124 dpi doubled, note 15)
  *   soft_print, SharpenedRows, sharpened_reader (soft print of a worn scan sharpened, note 17)
+ *   open_soft_gaps (the gaps and counters of soft print kept open, note 18)
  *
  * Notes
  *  1. Adaptive parameters:
@@ -151,6 +152,30 @@
  *     tagged 200 dpi, characters read 97.9, 93.7 and 67.9 % fully smoothed, 99.3, 93.7 and 70.7 %
  *     unsmoothed, 99.6, 93.8 and 71.0 % lightly smoothed. A page enlarged by note 6 is not
  *     smoothed anyway.
+ * 18. Gaps of soft print. Sharpened or not, the blur of a soft page fills the narrow gaps
+ *     between letters and the small counters with mid-grey that the converter's cut (set by the
+ *     edges around it, note 1's deviation factor 127) takes for ink: c and l, l and l, f and r,
+ *     l and i join (close read dose, from horn, public pubuc), e and a fill. A lower cut (the
+ *     deviation factor 80, 0.625 of the deviations) opens them, but it thins the whole page:
+ *     serif print loses its hairlines (a page of serif print read 92.5 % of characters at 127,
+ *     87.2 % at 64). The blur spans about as many pixels of the page as scanned whatever the
+ *     size of the print, so it fills the gaps of small print (lines under 18 pixels high as
+ *     scanned: 10-point print at 150 dpi has 16 to 17) and leaves those of larger print open
+ *     (at 180 dpi its lines have 19 to 20 pixels, and opening its ridges cost worn table pages
+ *     at 180 dpi up to 3.7 words in 100, where the same pages at 150 dpi gained up to 5.9). So a
+ *     soft page enlarged twice (150 to 199 dpi as it came, note 6) whose line bands (measured
+ *     as note 6 measures them, on its converted rows) are under 2 x 18 pixels is converted at
+ *     both cuts, and an ink pixel of the usual cut is made paper only where the
+ *     lower cut has paper and the grey is a ridge there: along its row or its column no darker
+ *     than any pixel within three pixels each side (a pixel and a half of the page as it came)
+ *     and lighter than the two at three. The light middle of a gap or a counter is such a ridge;
+ *     a hairline is a valley and the edge of a stem a slope, so the strokes keep their weight.
+ *     On the soft pages of a set of documents (colour, 150 dpi, blurred, unevenly lit),
+ *     characters and words in any order went from 92.5 / 83.3, 75.8 / 70.8 and 97.5 / 93.9 %
+ *     to 93.0 / 83.7, 76.1 / 74.8 and 99.1 / 97.9 %. On the grid of a page not enlarged a
+ *     pixel and a half has no such ridge to find: tried with one pixel on soft pages at 200
+ *     dpi, it cost a page of serif print 1.6 points of words. Without memory for the second
+ *     conversion or the grey values, the page keeps the usual cut (and no error is reported).
  */
 #include "app/document/page_binarize.h"
 
@@ -225,6 +250,12 @@ constexpr int64_t kFewestEdgeWindows = 1024;
 constexpr int32_t kSharpenReach = 3;      // kernel rows each side, in half pixels of the page as it came
 constexpr int32_t kSharpenAmount = 4;     // in quarters of the difference from the blurred value
 constexpr int32_t kSharpenedSmoothing = 248;  // centre weight 8: as much as its eight neighbours together
+
+// Note 18.
+constexpr int32_t kGapDeviation = 80;     // deviation factor of the lower cut (0.625)
+constexpr int32_t kGapFactor = 2;         // the enlargement of the pages whose gaps are opened
+constexpr int32_t kGapBand = 18;          // ... when their line bands are lower, in pixels as they came
+constexpr int32_t kRidgeReach = 3;        // pixels each side of a ridge, on the page enlarged twice
 
 int32_t g_row_counter = 0;  // note 5
 
@@ -398,14 +429,17 @@ int sharpened_reader(void *context, int flag, unsigned char *buffer) {
 }
 
 /* The converted rows of a grey or colour page, or NULL after a report; `soft`: its print is
- * sharpened on the way (note 17). */
-unsigned char *convert_grey(PageRecord &page, int32_t n, int32_t smoothing, int32_t threshold, bool soft = false) {
+ * sharpened on the way (note 17); `deviation` (0 to 255), when given, the converter's deviation
+ * factor in place of the page's own, for a second cut of the page whose failure is not reported
+ * (note 18). */
+unsigned char *convert_grey(PageRecord &page, int32_t n, int32_t smoothing, int32_t threshold, bool soft = false,
+                            int32_t deviation = -1) {
   Bitmap &b = page.bitmap;
   const int32_t row_bytes = bilevel_row_bytes(b.width);
   // Not cleared here: both converters clear their output before they draw it.
   auto *out = static_cast<unsigned char *>(mem_realloc(nullptr, static_cast<size_t>(row_bytes) * static_cast<size_t>(b.height)));
   if (out == nullptr) {
-    report_memory();
+    if (deviation < 0) report_memory();
     return nullptr;
   }
   // A colour page is delivered as its grey values (colour_as_grey_reader), converted as a grey one.
@@ -437,7 +471,7 @@ unsigned char *convert_grey(PageRecord &page, int32_t n, int32_t smoothing, int3
       binarize_set_smoothing(context, sharpened != nullptr && p.smoothing != 0 ? kSharpenedSmoothing : p.smoothing);
       binarize_set_edge_threshold(context, p.edge_threshold);
       binarize_set_contrast_threshold(context, p.contrast_threshold);
-      binarize_set_deviation_factor(context, p.deviation_factor);
+      binarize_set_deviation_factor(context, deviation >= 0 ? deviation : p.deviation_factor);
       binarize_set_threshold_floor(context, p.threshold_floor);
       binarize_set_default_threshold(context, p.default_threshold);
       binarize_set_grey_cap(context, p.grey_cap);
@@ -451,7 +485,7 @@ unsigned char *convert_grey(PageRecord &page, int32_t n, int32_t smoothing, int3
   bitmap_access_end(&b);
   if (result != 0) {
     mem_free(out);
-    report_memory();
+    if (deviation < 0) report_memory();
     return nullptr;
   }
   return out;
@@ -1007,6 +1041,38 @@ bool bilevel_as_grey(const Bitmap &from, Bitmap *to) {
   return true;
 }
 
+/* Note 18: the ink pixels of `rows` (the usual cut) that are paper in `lower` (the lower cut)
+ * and lie on a ridge of the grey values `grey` (along the row or the column, no darker than any
+ * pixel within `reach` each side and lighter than the two at `reach`) made paper. */
+void open_soft_gaps(const uint8_t *grey, int32_t width, int32_t height, int32_t reach, const unsigned char *lower,
+                    unsigned char *rows) {
+  const int32_t row_bytes = bilevel_row_bytes(width);
+  const auto w = static_cast<size_t>(width);
+  for (int32_t y = 0; y < height; ++y) {
+    unsigned char *row = rows + static_cast<size_t>(y) * row_bytes;
+    const unsigned char *low = lower + static_cast<size_t>(y) * row_bytes;
+    const uint8_t *g = grey + static_cast<size_t>(y) * w;
+    for (int32_t i = 0; i < row_bytes; ++i) {
+      const unsigned char candidates = static_cast<unsigned char>(row[i] & ~low[i]);
+      for (int32_t bit = 0; candidates != 0 && bit < 8; ++bit) {
+        if ((candidates & (0x80u >> bit)) == 0) continue;
+        const int32_t x = 8 * i + bit;
+        if (x >= width) break;
+        const int32_t c = g[x];
+        auto ridge = [&](int32_t step, int32_t room_before, int32_t room_after) {
+          if (room_before < reach || room_after < reach) return false;
+          for (int32_t k = 1; k <= reach; ++k)
+            if (g[-k * step + x] > c || g[k * step + x] > c) return false;
+          return g[-reach * step + x] < c && g[reach * step + x] < c;
+        };
+        const auto across = static_cast<int32_t>(w);
+        if (ridge(1, x, width - 1 - x) || ridge(across, y, height - 1 - y))
+          row[i] &= static_cast<unsigned char>(~(0x80u >> bit));
+      }
+    }
+  }
+}
+
 /* Grey or colour page into a new working raster; false after a report. `known_factor` > 0: the
  * enlargement decided already (note 14), with the resolution it was decided by. */
 bool binarize_grey(PageRecord &page, int32_t n, int32_t smoothing, int32_t threshold, int32_t known_factor = 0,
@@ -1051,6 +1117,19 @@ bool binarize_grey(PageRecord &page, int32_t n, int32_t smoothing, int32_t thres
   // Converted before the grey values below are read: the converter's own copy of the page's grey
   // rows is freed by then, and they take its memory instead of as much fresh memory.
   unsigned char *rows = convert_grey(page, n, smoothing, threshold, soft);
+  // Note 18: the lower cut of a soft page enlarged twice, for its gaps (opened once its grey
+  // values are read below).
+  unsigned char *lower = nullptr;
+  if (rows != nullptr && soft && page.small_print_factor == kGapFactor) {
+    int32_t band = 0;
+    try {
+      band = median_line_band(rows, b.width, b.height);
+    } catch (const std::bad_alloc &) {
+      band = 0;  // without memory for the measurement, the page keeps the usual cut
+    }
+    if (band > 0 && band < kGapBand * kGapFactor)
+      lower = convert_grey(page, n, smoothing, threshold, soft, kGapDeviation);
+  }
   // The page's grey values, read once for the photographs' search and the faint marks' check.
   std::unique_ptr<uint8_t[]> grey;
   std::vector<PhotoBox> photographs;
@@ -1062,12 +1141,14 @@ bool binarize_grey(PageRecord &page, int32_t n, int32_t smoothing, int32_t thres
         two_level = page_dense_pictures::two_level_levels(levels);
         two_level_known = true;
       }
+      if (lower != nullptr) open_soft_gaps(grey.get(), b.width, b.height, kRidgeReach, lower, rows);
       photographs = find_photographs(b, grey.get(), levels, b.x_res);
     } catch (const std::bad_alloc &) {
       photographs.clear();  // without memory for the search, no photograph is filled
     }
     if (!two_level_known) tell_two_level();
   }
+  if (lower != nullptr) mem_free(lower);
   std::vector<page_bars::BarBox> bars;
   bool ok = false;
   if (rows != nullptr) {

@@ -529,6 +529,61 @@ TEST_F(SmallPrintReading, WornScanIsSharpenedBeforeItIsConverted) {
   }
 }
 
+// Small sans print scanned softly at 150 dpi (the scanner's blur three passes of a 3 x 3 kernel,
+// lit unevenly, with grain) keeps the gaps between its letters: c beside l, l beside l, f beside
+// r, l beside i are filled by the blur with a grey that the usual cut takes for ink, so that close
+// read dose and from horn. Those gaps are light ridges of the grey values where a lower cut has
+// paper, and they are opened; the stems keep their weight. Converted at the usual cut alone the
+// page read 92.2 % of characters and 84.3 % of words; with its gaps opened, 93.8 and 86.7 %.
+TEST_F(SmallPrintReading, GapsBetweenLettersOfSoftSmallPrintAreOpened) {
+  quillora_test::EngineDataFolder folder(QUILLORA_DATA_DIR);
+  quillora_e2e::EngineReader reader;
+  std::string why;
+  ASSERT_TRUE(reader.open(folder.path(), 1, &why)) << why;
+  const std::string text =
+      "The old eastern pier will close for repairs at the end of the month. Traders will move their "
+      "stalls closer to the car park so that lorries can reach the building site. Several people at "
+      "the public meeting said that they had been asking for the repairs for years. The rest will be "
+      "paid from the harbour's own reserves and from a small rise in the mooring fees, while the "
+      "lifeboat station will remain open all through the spring and the following fall.";
+  const int dpi = 150;
+  const quillora_e2e::TextPage drawn =
+      quillora_e2e::render_page(quillora_test::font_file("DejaVuSans.ttf"), 9, 4 * dpi, text, 4400, 120);
+  ASSERT_GT(drawn.image.width(), 0);
+  const int width = drawn.image.width() / 4, height = drawn.image.height() / 4;
+  std::vector<uint8_t> grey = block_grey(drawn.image, width, height);
+  for (int k = 0; k < 3; ++k) {
+    std::vector<uint8_t> out(grey.size());
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        int sum = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx)
+            sum += (dx == 0 ? 2 : 1) * (dy == 0 ? 2 : 1) *
+                   grey[static_cast<size_t>(std::clamp(y + dy, 0, height - 1)) * width + std::clamp(x + dx, 0, width - 1)];
+        out[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>((sum + 8) / 16);
+      }
+    grey.swap(out);
+  }
+  std::mt19937 rng(11);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      uint8_t &v = grey[static_cast<size_t>(y) * width + x];
+      const int light = 1000 - 200 * (6 * x / width + 4 * y / height) / 10;
+      v = static_cast<uint8_t>(std::clamp(v * light / 1000 + static_cast<int>(rng() % 21) - 10, 0, 255));
+    }
+  document_clear();
+  add_page();
+  Bitmap &b = document_state().page_list.pages[document_state().page_list.current_page].bitmap;
+  ASSERT_EQ(bitmap_create(&b, width, height, 0), IMAGING_OK);
+  b.x_res = b.y_res = dpi;
+  for (int y = 0; y < height; ++y)
+    std::memcpy(b.data + static_cast<size_t>(y) * b.bytes_per_line, &grey[static_cast<size_t>(y) * width], static_cast<size_t>(width));
+  const quillora_e2e::TextScore score = read_converted(reader, text, 2 * dpi);
+  EXPECT_GT(score.char_accuracy(), 0.93);
+  EXPECT_GT(score.word_accuracy(), 0.855) << score.char_accuracy();
+}
+
 // A bar of dark colour holding light print (a heading band, a table's header row) is turned over
 // after conversion, so that its print is black on white: also a header row whose few words cover
 // a small share of it, and one joined to the thick borders of its ruled table below it. A dark
