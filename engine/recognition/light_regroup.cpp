@@ -4,7 +4,7 @@
  *
  *   path_regroup_light_stems, path_regroup_light_word (notes 12 and 15), path_regroup_broken_letters,
  *   path_regroup_thresholded_letters (all through regroup, with their terms: broken print's, note
- *   7, and thresholded print's, notes 6, 9, 13 and 14, with valued_word), may_spell_word,
+ *   7, and thresholded print's, notes 6, 9, 13, 14 and 16, with valued_word), may_spell_word,
  *   small_letter_band and rises_above_band (note 10), path_read_band_word (note 11)
  *
  * Notes
@@ -205,6 +205,17 @@
  *     characters 98.27 %); the other sets read as before. Any short chosen text reaching 90 behind
  *     (no stems asked for, any letters) took "Mom", "Its", "yes", "lid", "bye" and lost words
  *     (95.79 %); keeping all the found cells apart from the shape base as well read 95.74 %.
+ * 16. At 120 dpi the threshold breaks an o's thin sides, and the classifier reads the two arcs
+ *     as a slashed o (\u00D8, \u00F8), an o with marks, or a degree sign, with no plain o among
+ *     the cell's readings ("look" read "l\u00D8\u00D8k", "on" "\u00D8u"): of the 288 slashed o's
+ *     the ten 120-dpi pages read, 64 stood for an o alone, none for a slashed o. The path search
+ *     never asks the dictionary about the o, and note 2 left a word of the path's own cells as
+ *     read. In thresholded print's search such a one-code reading therefore stands for an o as
+ *     well (thresholded_twin), at its own score, as stem_twin's letters do, and a text that reads
+ *     the path's own cells with such an o counts as a grouping of its own; the o found is written
+ *     into its cell. On the ten thresholded pages at 120 dpi characters went from 49.95 to
+ *     50.20 %, words from 21.64 to 22.30 %, words in any order from 32.78 to 33.87 %; the 150-
+ *     and 200-dpi pages, the development, table and scan sets read as before.
  */
 #include <algorithm>
 #include <cctype>
@@ -346,8 +357,22 @@ uint16_t stem_twin(const uint16_t *t) {
   }
 }
 
+// Note 16: the plain letter a one-code reading of thresholded print stands for as well: an o whose
+// sides the threshold broke reads as a slashed or marked o, or as a degree sign. 0 for another
+// reading.
+uint16_t thresholded_twin(const uint16_t *t) {
+  if (t == nullptr || t[0] == 0 || t[1] != 0) return 0;
+  switch (t[0]) {
+    case 0x00B0:  // degree sign
+    case 0x00D2: case 0x00D3: case 0x00D4: case 0x00D5: case 0x00D6: case 0x00D8:
+    case 0x00F2: case 0x00F3: case 0x00F4: case 0x00F5: case 0x00F6: case 0x00F8:
+      return 'o';
+    default: return 0;
+  }
+}
+
 // A step of a searched text: the cell taken, its reading and, when the text takes that reading's
-// twin (stem_twin), the twin's code.
+// twin (stem_twin, thresholded_twin), the twin's code.
 struct Step {
   int cell;
   int k;
@@ -543,7 +568,9 @@ int valued_word(const LexiconCalls *calls, PpSession *lexicon, const std::u16str
   return unvalued < 0 ? -1 : unvalued == 1 ? 0 : 1;
 }
 
-int regroup(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int margin, const RegroupTerms &terms) {
+// plain_twins: note 16, thresholded print's marked letters stand for their plain ones too.
+int regroup(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int margin, const RegroupTerms &terms,
+            bool plain_twins = false) {
   if (lexicon == nullptr || cuts == nullptr || cells == nullptr) return -1;
   const LexiconCalls *calls = word_path_lexicon();
   if (calls->ready(lexicon) != 1) return 0;
@@ -675,9 +702,12 @@ int regroup(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int margin,
       if (text == chosen || capital_after_small(text)) continue;
       // Note 12: a text much longer than the chosen one adds letters the ink does not hold.
       if (terms.longer_most >= 0 && text.size() > chosen.size() + static_cast<size_t>(terms.longer_most)) continue;
-      // Note 2: a grouping of its own, not the path's cells read otherwise.
+      // Note 2: a grouping of its own, not the path's cells read otherwise; note 16: or the
+      // path's cells with a marked letter read as its plain one, which the path search never saw.
       if (std::all_of(steps.begin(), steps.end(), [&](const Step &st) {
-            return on_path[position(cell_at(cells, st.cell)->left_cut)] == st.cell;
+            const bool plain_o = plain_twins && st.twin != 0 &&
+                                 st.twin == thresholded_twin(reading(cell_at(cells, st.cell), st.k));
+            return on_path[position(cell_at(cells, st.cell)->left_cut)] == st.cell && !plain_o;
           }))
         continue;
       const std::u16string core = dictionary_core(text);
@@ -703,7 +733,8 @@ int regroup(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int margin,
         if (st.twin == 'c' || st.twin == 'e') continue;
         if (st.k != 0) candidates_put_first(&r, st.k);
         if (st.twin != 0) {
-          // A u for an n (or an n for a u): the first reading's one letter written as its twin.
+          // A u for an n (or an n for a u), an o for a marked one: the first reading's one letter
+          // written as its twin.
           uint16_t *first = const_cast<uint16_t *>(candidates_string(&r, 0));
           if (first != nullptr) first[0] = st.twin;
         }
@@ -778,6 +809,8 @@ int regroup(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int margin,
           else if (capital)
             list.push_back(Offer{c, j, to, 0, true});
           if (const uint16_t twin = stem_twin(t); twin != 0) list.push_back(Offer{c, j, to, twin, false});
+          if (const uint16_t twin = plain_twins ? thresholded_twin(t) : 0; twin != 0)
+            list.push_back(Offer{c, j, to, twin, false});
         }
       }
     }
@@ -803,7 +836,7 @@ extern "C" int path_regroup_broken_letters(PpSession *lexicon, RecordPool *cuts,
 
 extern "C" int path_regroup_thresholded_letters(PpSession *lexicon, RecordPool *cuts, RecordPool *cells,
                                                 int margin) {
-  return regroup(lexicon, cuts, cells, margin, kThresholdedTerms);
+  return regroup(lexicon, cuts, cells, margin, kThresholdedTerms, true);
 }
 
 extern "C" int path_read_band_word(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int char_height,
