@@ -4,7 +4,7 @@
  *
  *   path_regroup_light_stems, path_regroup_light_word (notes 12 and 15), path_regroup_broken_letters,
  *   path_regroup_thresholded_letters (all through regroup, with their terms: broken print's, note
- *   7, and thresholded print's, notes 6, 9, 13 and 14, with valued_word), may_spell_word,
+ *   7, and thresholded print's, notes 6, 9, 13, 14 and 18, with valued_word), may_spell_word,
  *   small_letter_band and rises_above_band (note 10), path_read_band_word (note 11),
  *   path_choose_valued_light_word (note 16), path_respell_light_letter (note 17)
  *
@@ -230,6 +230,22 @@
  *     bowls (c, e and o read for one another) and n and u as well took 457: as in note 3, a page's
  *     c's and e's are better left to the passes that weigh their ink, and an l read as a d lost
  *     "kernel" elsewhere on its page.
+ * 18. At 120 dpi the threshold breaks an o's thin sides, and the classifier reads the two arcs
+ *     as a slashed o (\u00D8, \u00F8), an o with marks, a degree sign or a zero, and an l's lone
+ *     bar as a one or a capital I, with no plain letter among the cell's readings ("look" read
+ *     "I\u00D8\u00D8k", "on" "\u00D8u"): of the 288 slashed o's the ten 120-dpi pages read, 64
+ *     stood for an o alone, none for a slashed o. The path search never asks the dictionary about
+ *     the plain letter, and note 2 left a word of the path's own cells as read. In thresholded
+ *     print's search such a one-code reading therefore stands for its plain letter as well
+ *     (thresholded_twin), at its own score, as stem_twin's letters do, and a text that reads the
+ *     path's own cells with such a letter counts as a grouping of its own; the letter found is
+ *     written into its cell. A word of as many figures as letters stays a number (note 8). On
+ *     the ten thresholded pages at 120 dpi characters went from 49.95 to 50.60 %, words from
+ *     21.64 to 22.79 %, words in any order from 32.78 to 34.61 % (the o's alone 50.20, 22.30 and
+ *     33.87 %, with the zero 50.37, 22.35 and 34.15 %, and the one 50.53, 22.68 and 34.41 %);
+ *     the 150- and 200-dpi pages and the development, table, scan, degraded and office pages
+ *     read as before. A u with marks read as an i and a euro sign as a c as well read 50.31,
+ *     22.28 and 33.87 % (with the o's only); a bar or an exclamation mark as an l too 34.64 %.
  */
 #include <algorithm>
 #include <cctype>
@@ -387,8 +403,25 @@ uint16_t stem_twin(const uint16_t *t) {
   }
 }
 
+// Note 18: the plain letter a one-code reading of thresholded print stands for as well: an o whose
+// sides the threshold broke reads as a slashed or marked o, a degree sign or a zero, an l's bar as
+// a one or a capital I. 0 for another reading.
+uint16_t thresholded_twin(const uint16_t *t) {
+  if (t == nullptr || t[0] == 0 || t[1] != 0) return 0;
+  switch (t[0]) {
+    case '0':
+    case 0x00B0:  // degree sign
+    case 0x00D2: case 0x00D3: case 0x00D4: case 0x00D5: case 0x00D6: case 0x00D8:
+    case 0x00F2: case 0x00F3: case 0x00F4: case 0x00F5: case 0x00F6: case 0x00F8:
+      return 'o';
+    case '1': case 'I':
+      return 'l';
+    default: return 0;
+  }
+}
+
 // A step of a searched text: the cell taken, its reading and, when the text takes that reading's
-// twin (stem_twin), the twin's code.
+// twin (stem_twin, thresholded_twin), the twin's code.
 struct Step {
   int cell;
   int k;
@@ -584,7 +617,9 @@ int valued_word(const LexiconCalls *calls, PpSession *lexicon, const std::u16str
   return unvalued < 0 ? -1 : unvalued == 1 ? 0 : 1;
 }
 
-int regroup(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int margin, const RegroupTerms &terms) {
+// plain_twins: note 18, thresholded print's broken letters stand for their plain ones too.
+int regroup(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int margin, const RegroupTerms &terms,
+            bool plain_twins = false) {
   if (lexicon == nullptr || cuts == nullptr || cells == nullptr) return -1;
   const LexiconCalls *calls = word_path_lexicon();
   if (calls->ready(lexicon) != 1) return 0;
@@ -716,9 +751,12 @@ int regroup(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int margin,
       if (text == chosen || capital_after_small(text)) continue;
       // Note 12: a text much longer than the chosen one adds letters the ink does not hold.
       if (terms.longer_most >= 0 && text.size() > chosen.size() + static_cast<size_t>(terms.longer_most)) continue;
-      // Note 2: a grouping of its own, not the path's cells read otherwise.
+      // Note 2: a grouping of its own, not the path's cells read otherwise; note 18: or the
+      // path's cells with a broken letter read as its plain one, which the path search never saw.
       if (std::all_of(steps.begin(), steps.end(), [&](const Step &st) {
-            return on_path[position(cell_at(cells, st.cell)->left_cut)] == st.cell;
+            const bool plain = plain_twins && st.twin != 0 &&
+                               st.twin == thresholded_twin(reading(cell_at(cells, st.cell), st.k));
+            return on_path[position(cell_at(cells, st.cell)->left_cut)] == st.cell && !plain;
           }))
         continue;
       const std::u16string core = dictionary_core(text);
@@ -744,7 +782,8 @@ int regroup(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int margin,
         if (st.twin == 'c' || st.twin == 'e') continue;
         if (st.k != 0) candidates_put_first(&r, st.k);
         if (st.twin != 0) {
-          // A u for an n (or an n for a u): the first reading's one letter written as its twin.
+          // A u for an n (or an n for a u), a plain letter for a broken one's reading: the first
+          // reading's one letter written as its twin.
           uint16_t *first = const_cast<uint16_t *>(candidates_string(&r, 0));
           if (first != nullptr) first[0] = st.twin;
         }
@@ -819,6 +858,8 @@ int regroup(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int margin,
           else if (capital)
             list.push_back(Offer{c, j, to, 0, true});
           if (const uint16_t twin = stem_twin(t); twin != 0) list.push_back(Offer{c, j, to, twin, false});
+          if (const uint16_t twin = plain_twins ? thresholded_twin(t) : 0; twin != 0)
+            list.push_back(Offer{c, j, to, twin, false});
         }
       }
     }
@@ -844,7 +885,7 @@ extern "C" int path_regroup_broken_letters(PpSession *lexicon, RecordPool *cuts,
 
 extern "C" int path_regroup_thresholded_letters(PpSession *lexicon, RecordPool *cuts, RecordPool *cells,
                                                 int margin) {
-  return regroup(lexicon, cuts, cells, margin, kThresholdedTerms);
+  return regroup(lexicon, cuts, cells, margin, kThresholdedTerms, true);
 }
 
 extern "C" int path_read_band_word(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int char_height,

@@ -1334,6 +1334,46 @@ TEST_F(WordPathTest, InThresholdedPrintShortWordsAreGroupedToWordsTheValuesHold)
   }
 }
 
+TEST_F(WordPathTest, InThresholdedPrintBrokenLettersReadAsTheirPlainTwins) {
+  // "look" broken by the threshold: the path's own cells read the l and the o's as something
+  // else, and no cell of the lattice reads l or o.
+  struct Case {
+    const char *what;
+    std::u16string l, o1, o2;  // the readings of the l and the two o's
+    int answer;
+    std::u16string delivered;
+  };
+  const Case cases[] = {
+      {"slashed o's read as o", u"l", u"\u00D8", u"\u00F8", 1, u"look"},
+      {"an o with marks and a degree sign read as o", u"l", u"\u00F6", u"\u00B0", 1, u"look"},
+      {"a zero reads as o", u"l", u"0", u"o", 1, u"look"},
+      {"a one reads as l", u"1", u"o", u"o", 1, u"look"},
+      {"a word of as many figures as letters is a number", u"1", u"0", u"o", 0, u"10ok"},
+      {"a capital I reads as l", u"I", u"o", u"\u00D8", 1, u"look"},
+      {"a marked letter of another kind stays", u"l", u"\u00D8", u"\u00FC", 0, u"l\u00D8\u00FCk"},
+  };
+  FakeLexicon::words().clear();
+  FakeLexicon::words()[u"look"] = 100;
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    for (const bool thresholded : {true, false}) {
+      Lattice l(mem_, 30);
+      const auto c = l.add_cuts({0, 5, 12, 19, 26});
+      l.add_cell(c[0], c[1], {{k.l, 0}});
+      l.add_cell(c[1], c[2], {{k.o1, 10}});
+      l.add_cell(c[2], c[3], {{k.o2, 10}});
+      l.add_cell(c[3], c[4], {{u"k", 0}});
+      for (int i = 0; i < 4; ++i) l.cut(c[i])->path_next = static_cast<int16_t>(c[i + 1]);
+      // Broken print's search keeps such readings.
+      const int answer = thresholded ? path_regroup_thresholded_letters(lexicon(), l.cuts, l.cells, 200)
+                                     : path_regroup_broken_letters(lexicon(), l.cuts, l.cells, 200);
+      EXPECT_EQ(answer, thresholded ? k.answer : 0);
+      std::vector<int> path;
+      EXPECT_EQ(chosen_text(l, &path), thresholded ? k.delivered : k.l + k.o1 + k.o2 + u"k");
+    }
+  }
+}
+
 TEST_F(WordPathTest, InThresholdedPrintSmallLettersAreNotReadOverTallInk) {
   // "wi" and two bars broken by a threshold: the path read the bars "I" and "."; the lattice
   // also holds the cell over both bars, read n. Bars as tall as the i's dot are the "ll" of
