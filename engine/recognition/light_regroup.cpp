@@ -914,21 +914,43 @@ extern "C" int path_read_band_word(PpSession *lexicon, RecordPool *cuts, RecordP
   return low ? regroup(lexicon, cuts, cells, margin, kBandTerms) : 0;
 }
 
+namespace {
+
+// The chosen path's cells, its text, and where each cell's reading begins in it; false where
+// there is no path or a cell of it has no reading.
+bool spell_chosen_path(RecordPool *cuts, RecordPool *cells, std::vector<int> *path, std::u16string *chosen,
+                       std::vector<size_t> *at) {
+  if (!chosen_path_cells(cuts, cells, path) || path->empty()) return false;
+  chosen->clear();
+  at->assign(path->size(), 0);
+  for (size_t i = 0; i < path->size(); ++i) {
+    const CharCell *cell = cell_at(cells, (*path)[i]);
+    if (cell->candidates.count <= 0) return false;
+    (*at)[i] = chosen->size();
+    if (!cell_is_noise(cell)) *chosen += text_of(reading(cell, 0));
+  }
+  return true;
+}
+
+// A one-letter cell made to read `code`: its reading k put first, or (k 0) its first reading
+// written over; kept apart, as read for the word rather than for its image alone (note 4).
+void put_letter_first(CharCell *cell, int k, uint16_t code) {
+  CandidateRecord &r = cell->candidates;
+  if (k != 0) candidates_put_first(&r, k);
+  else if (uint16_t *first = const_cast<uint16_t *>(candidates_string(&r, 0)); first != nullptr) first[0] = code;
+  cell->apart = 1;
+}
+
+}  // namespace
+
 extern "C" int path_choose_valued_light_word(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int reach) {
   if (lexicon == nullptr || cuts == nullptr || cells == nullptr) return -1;
   const LexiconCalls *calls = word_path_lexicon();
   if (calls->value == nullptr || calls->ready(lexicon) != 1) return 0;
   std::vector<int> path;
-  if (!chosen_path_cells(cuts, cells, &path) || path.empty()) return 0;
-  // The chosen text, and where each cell's reading begins in it.
   std::u16string chosen;
-  std::vector<size_t> at(path.size(), 0);
-  for (size_t i = 0; i < path.size(); ++i) {
-    const CharCell *cell = cell_at(cells, path[i]);
-    if (cell->candidates.count <= 0) return 0;
-    at[i] = chosen.size();
-    if (!cell_is_noise(cell)) chosen += text_of(reading(cell, 0));
-  }
+  std::vector<size_t> at;
+  if (!spell_chosen_path(cuts, cells, &path, &chosen, &at)) return 0;
   // Note 16: a word of small letters as long as the values go, held by the dictionary.
   const std::u16string core = dictionary_core(chosen);
   if (core.size() < kValuedShortest || core.size() > kValuedLongest) return 0;
@@ -981,12 +1003,7 @@ extern "C" int path_choose_valued_light_word(PpSession *lexicon, RecordPool *cut
     }
   }
   if (best_cell < 0 || ties > 0) return 0;
-  CharCell *cell = cell_at(cells, best_cell);
-  CandidateRecord &r = cell->candidates;
-  if (best_k != 0) candidates_put_first(&r, best_k);
-  else if (uint16_t *first = const_cast<uint16_t *>(candidates_string(&r, 0)); first != nullptr) first[0] = best_code;
-  // Read as the word needs it, not as its image alone says (note 4).
-  cell->apart = 1;
+  put_letter_first(cell_at(cells, best_cell), best_k, best_code);
   return 1;
 }
 
@@ -995,15 +1012,9 @@ extern "C" int path_respell_light_letter(PpSession *lexicon, RecordPool *cuts, R
   const LexiconCalls *calls = word_path_lexicon();
   if (calls->ready(lexicon) != 1) return 0;
   std::vector<int> path;
-  if (!chosen_path_cells(cuts, cells, &path) || path.empty()) return 0;
   std::u16string chosen;
-  std::vector<size_t> at(path.size(), 0);
-  for (size_t i = 0; i < path.size(); ++i) {
-    const CharCell *cell = cell_at(cells, path[i]);
-    if (cell->candidates.count <= 0) return 0;
-    at[i] = chosen.size();
-    if (!cell_is_noise(cell)) chosen += text_of(reading(cell, 0));
-  }
+  std::vector<size_t> at;
+  if (!spell_chosen_path(cuts, cells, &path, &chosen, &at)) return 0;
   // Note 17: a word of small letters long enough to have few neighbours, not held as read.
   const std::u16string core = dictionary_core(chosen);
   if (core.size() < kRespellShortest) return 0;
@@ -1035,11 +1046,8 @@ extern "C" int path_respell_light_letter(PpSession *lexicon, RecordPool *cuts, R
   }
   if (found_cell < 0) return 0;
   CharCell *cell = cell_at(cells, found_cell);
-  CandidateRecord &r = cell->candidates;
   int k = 1;
-  while (k < r.count && !(reading(cell, k)[0] == found_code && reading(cell, k)[1] == 0)) ++k;
-  if (k < r.count) candidates_put_first(&r, k);
-  else if (uint16_t *first = const_cast<uint16_t *>(candidates_string(&r, 0)); first != nullptr) first[0] = found_code;
-  cell->apart = 1;  // read as the word needs it (note 4)
+  while (k < cell->candidates.count && !(reading(cell, k)[0] == found_code && reading(cell, k)[1] == 0)) ++k;
+  put_letter_first(cell, k < cell->candidates.count ? k : 0, found_code);
   return 1;
 }
