@@ -916,18 +916,40 @@ extern "C" int path_read_band_word(PpSession *lexicon, RecordPool *cuts, RecordP
 
 namespace {
 
-// The chosen path's cells, its text, and where each cell's reading begins in it; false where
-// there is no path or a cell of it has no reading.
-bool spell_chosen_path(RecordPool *cuts, RecordPool *cells, std::vector<int> *path, std::u16string *chosen,
-                       std::vector<size_t> *at) {
-  if (!chosen_path_cells(cuts, cells, path) || path->empty()) return false;
-  chosen->clear();
-  at->assign(path->size(), 0);
-  for (size_t i = 0; i < path->size(); ++i) {
-    const CharCell *cell = cell_at(cells, (*path)[i]);
+// A letter of a light word: a cell of the chosen path read as one code, and its place in the
+// word's core.
+struct CoreLetter {
+  int cell;
+  size_t at;
+};
+
+// The core of the chosen path's text (dictionary_core) where it is `shortest` to `longest` small
+// letters, and its letters; false where there is no such core, or a cell of the path has no
+// reading.
+bool small_letter_core(RecordPool *cuts, RecordPool *cells, size_t shortest, size_t longest, std::u16string *core,
+                       std::vector<CoreLetter> *letters) {
+  std::vector<int> path;
+  if (!chosen_path_cells(cuts, cells, &path) || path.empty()) return false;
+  // The chosen text, and where each cell's reading begins in it.
+  std::u16string chosen;
+  std::vector<size_t> at(path.size(), 0);
+  for (size_t i = 0; i < path.size(); ++i) {
+    const CharCell *cell = cell_at(cells, path[i]);
     if (cell->candidates.count <= 0) return false;
-    (*at)[i] = chosen->size();
-    if (!cell_is_noise(cell)) *chosen += text_of(reading(cell, 0));
+    at[i] = chosen.size();
+    if (!cell_is_noise(cell)) chosen += text_of(reading(cell, 0));
+  }
+  *core = dictionary_core(chosen);
+  if (core->size() < shortest || core->size() > longest) return false;
+  if (!std::all_of(core->begin(), core->end(), [](char16_t x) { return x >= 'a' && x <= 'z'; })) return false;
+  const size_t lead = chosen.find(*core);
+  letters->clear();
+  for (size_t i = 0; i < path.size(); ++i) {
+    const CharCell *cell = cell_at(cells, path[i]);
+    if (cell_is_noise(cell) || at[i] < lead || at[i] >= lead + core->size()) continue;
+    const uint16_t *first = reading(cell, 0);
+    if (first[0] == 0 || first[1] != 0) continue;
+    letters->push_back(CoreLetter{path[i], at[i] - lead});
   }
   return true;
 }
@@ -947,15 +969,10 @@ extern "C" int path_choose_valued_light_word(PpSession *lexicon, RecordPool *cut
   if (lexicon == nullptr || cuts == nullptr || cells == nullptr) return -1;
   const LexiconCalls *calls = word_path_lexicon();
   if (calls->value == nullptr || calls->ready(lexicon) != 1) return 0;
-  std::vector<int> path;
-  std::u16string chosen;
-  std::vector<size_t> at;
-  if (!spell_chosen_path(cuts, cells, &path, &chosen, &at)) return 0;
   // Note 16: a word of small letters as long as the values go, held by the dictionary.
-  const std::u16string core = dictionary_core(chosen);
-  if (core.size() < kValuedShortest || core.size() > kValuedLongest) return 0;
-  if (!std::all_of(core.begin(), core.end(), [](char16_t x) { return x >= 'a' && x <= 'z'; })) return 0;
-  const size_t lead = chosen.find(core);
+  std::u16string core;
+  std::vector<CoreLetter> letters;
+  if (!small_letter_core(cuts, cells, kValuedShortest, kValuedLongest, &core, &letters)) return 0;
   const int held = lexicon_holds_text(calls, lexicon, core, 0);
   if (held != 1) return held < 0 ? -1 : 0;
   auto value_of = [&](const std::u16string &word) {
@@ -971,11 +988,9 @@ extern "C" int path_choose_valued_light_word(PpSession *lexicon, RecordPool *cut
   int best = own, ties = 0, best_cell = -1, best_k = -1;
   uint16_t best_code = 0;
   std::u16string best_word;
-  for (size_t i = 0; i < path.size(); ++i) {
-    const CharCell *cell = cell_at(cells, path[i]);
-    if (cell_is_noise(cell) || at[i] < lead || at[i] >= lead + core.size()) continue;
+  for (const CoreLetter &letter : letters) {
+    const CharCell *cell = cell_at(cells, letter.cell);
     const uint16_t *first = reading(cell, 0);
-    if (first[0] == 0 || first[1] != 0) continue;
     const CandidateRecord &r = cell->candidates;
     for (int k = 0; k < r.count; ++k) {
       if (r.score[k] >= CANDIDATE_NO_SCORE || r.score[k] - r.score[0] > reach) continue;
@@ -984,7 +999,7 @@ extern "C" int path_choose_valued_light_word(PpSession *lexicon, RecordPool *cut
       const uint16_t code = k == 0 ? stem_twin(t) : t[1] == 0 ? t[0] : 0;
       if (code < 'a' || code > 'z' || code == first[0]) continue;
       std::u16string word = core;
-      word[at[i] - lead] = static_cast<char16_t>(code);
+      word[letter.at] = static_cast<char16_t>(code);
       const int found = lexicon_holds_text(calls, lexicon, word, 1);
       if (found < 0) return -1;
       if (found == 0) continue;
@@ -993,7 +1008,7 @@ extern "C" int path_choose_valued_light_word(PpSession *lexicon, RecordPool *cut
       if (value > best) {
         best = value;
         ties = 0;
-        best_cell = path[i];
+        best_cell = letter.cell;
         best_k = k;
         best_code = code;
         best_word = word;
@@ -1011,35 +1026,27 @@ extern "C" int path_respell_light_letter(PpSession *lexicon, RecordPool *cuts, R
   if (lexicon == nullptr || cuts == nullptr || cells == nullptr) return -1;
   const LexiconCalls *calls = word_path_lexicon();
   if (calls->ready(lexicon) != 1) return 0;
-  std::vector<int> path;
-  std::u16string chosen;
-  std::vector<size_t> at;
-  if (!spell_chosen_path(cuts, cells, &path, &chosen, &at)) return 0;
   // Note 17: a word of small letters long enough to have few neighbours, not held as read.
-  const std::u16string core = dictionary_core(chosen);
-  if (core.size() < kRespellShortest) return 0;
-  if (!std::all_of(core.begin(), core.end(), [](char16_t x) { return x >= 'a' && x <= 'z'; })) return 0;
-  const size_t lead = chosen.find(core);
+  std::u16string core;
+  std::vector<CoreLetter> letters;
+  if (!small_letter_core(cuts, cells, kRespellShortest, std::u16string::npos, &core, &letters)) return 0;
   const int held = lexicon_holds_text(calls, lexicon, core, 0);
   if (held != 0) return held < 0 ? -1 : 0;
   // Note 17: every word one look-alike letter away; taken only where there is exactly one.
   int found_cell = -1;
   uint16_t found_code = 0;
   std::u16string found_word;
-  for (size_t i = 0; i < path.size(); ++i) {
-    const CharCell *cell = cell_at(cells, path[i]);
-    if (cell_is_noise(cell) || at[i] < lead || at[i] >= lead + core.size()) continue;
-    const uint16_t *first = reading(cell, 0);
-    if (first[0] == 0 || first[1] != 0) continue;
+  for (const CoreLetter &letter : letters) {
+    const uint16_t read = reading(cell_at(cells, letter.cell), 0)[0];
     for (const LookAlike &a : kBrokenLookAlikes) {
-      if (a.read != first[0]) continue;
+      if (a.read != read) continue;
       std::u16string word = core;
-      word[at[i] - lead] = static_cast<char16_t>(a.meant);
+      word[letter.at] = static_cast<char16_t>(a.meant);
       const int found = lexicon_holds_text(calls, lexicon, word, 1);
       if (found < 0) return -1;
       if (found == 0 || word == found_word) continue;
       if (found_cell >= 0) return 0;  // two words as near: the word stays as read
-      found_cell = path[i];
+      found_cell = letter.cell;
       found_code = a.meant;
       found_word = word;
     }
