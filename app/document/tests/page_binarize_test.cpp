@@ -399,6 +399,48 @@ class SmallPrintReading : public DocumentTest {
     return grey;
   }
 
+  // The drawing's grey page worn as a scanner wears it: `blur_passes` passes of a 3 x 3 blur
+  // (weights 1 2 1), lit unevenly (darker toward the far corner, by at most `darkening`
+  // thousandths) and grained by +-10 levels from `seed`.
+  static std::vector<uint8_t> worn_grey(const quillora_test::BilevelImage &drawing, int width, int height,
+                                        int blur_passes, int darkening, unsigned seed) {
+    std::vector<uint8_t> grey = block_grey(drawing, width, height);
+    for (int k = 0; k < blur_passes; ++k) {
+      std::vector<uint8_t> out(grey.size());
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+          int sum = 0;
+          for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+              sum += (dx == 0 ? 2 : 1) * (dy == 0 ? 2 : 1) *
+                     grey[static_cast<size_t>(std::clamp(y + dy, 0, height - 1)) * width + std::clamp(x + dx, 0, width - 1)];
+          out[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>((sum + 8) / 16);
+        }
+      grey.swap(out);
+    }
+    std::mt19937 rng(seed);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        uint8_t &v = grey[static_cast<size_t>(y) * width + x];
+        const int light = 1000 - darkening * (6 * x / width + 4 * y / height) / 10;
+        v = static_cast<uint8_t>(std::clamp(v * light / 1000 + static_cast<int>(rng() % 21) - 10, 0, 255));
+      }
+    return grey;
+  }
+
+  // A new document of one grey page of these values at `dpi`; false when its bitmap could not be made.
+  bool add_grey_page(const std::vector<uint8_t> &grey, int width, int height, int dpi) {
+    document_clear();
+    add_page();
+    Bitmap &b = document_state().page_list.pages[document_state().page_list.current_page].bitmap;
+    if (bitmap_create(&b, width, height, 0) != IMAGING_OK) return false;
+    b.x_res = b.y_res = dpi;
+    for (int y = 0; y < height; ++y)
+      std::memcpy(b.data + static_cast<size_t>(y) * b.bytes_per_line, &grey[static_cast<size_t>(y) * width],
+                  static_cast<size_t>(width));
+    return true;
+  }
+
   // Characters and words of `text` read from page 0 converted as the program converts it.
   static quillora_e2e::TextScore read_converted(quillora_e2e::EngineReader &reader, const std::string &text,
                                                 int resolution) {
@@ -484,35 +526,8 @@ TEST_F(SmallPrintReading, WornScanIsSharpenedBeforeItIsConverted) {
         quillora_e2e::render_page(quillora_test::font_file("DejaVuSerif.ttf"), 8, 4 * dpi, text, 4400 * dpi / 150, 120);
     ASSERT_GT(drawn.image.width(), 0) << dpi;
     const int width = drawn.image.width() / 4, height = drawn.image.height() / 4;
-    std::vector<uint8_t> grey = block_grey(drawn.image, width, height);
-    auto blurred = [&](const std::vector<uint8_t> &g) {
-      std::vector<uint8_t> out(g.size());
-      for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-          int sum = 0;
-          for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx)
-              sum += (dx == 0 ? 2 : 1) * (dy == 0 ? 2 : 1) *
-                     g[static_cast<size_t>(std::clamp(y + dy, 0, height - 1)) * width + std::clamp(x + dx, 0, width - 1)];
-          out[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>((sum + 8) / 16);
-        }
-      return out;
-    };
-    for (int k = 0; k < c.blur_passes; ++k) grey = blurred(grey);
-    std::mt19937 rng(7);
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) {
-        uint8_t &v = grey[static_cast<size_t>(y) * width + x];
-        const int light = 1000 - 240 * (6 * x / width + 4 * y / height) / 10;  // the far corner a quarter darker
-        v = static_cast<uint8_t>(std::clamp(v * light / 1000 + static_cast<int>(rng() % 21) - 10, 0, 255));
-      }
-    document_clear();
-    add_page();
-    Bitmap &b = document_state().page_list.pages[document_state().page_list.current_page].bitmap;
-    ASSERT_EQ(bitmap_create(&b, width, height, 0), IMAGING_OK);
-    b.x_res = b.y_res = dpi;
-    for (int y = 0; y < height; ++y)
-      std::memcpy(b.data + static_cast<size_t>(y) * b.bytes_per_line, &grey[static_cast<size_t>(y) * width], static_cast<size_t>(width));
+    // The far corner a quarter darker.
+    ASSERT_TRUE(add_grey_page(worn_grey(drawn.image, width, height, c.blur_passes, 240, 7), width, height, dpi));
     const quillora_e2e::TextScore score = read_converted(reader, text, dpi < 200 ? 2 * dpi : dpi);  // 150 dpi doubled
     EXPECT_GT(score.char_accuracy(), c.chars) << dpi;
     EXPECT_GT(score.word_accuracy(), c.words) << dpi << " dpi, characters " << score.char_accuracy();
@@ -551,34 +566,7 @@ TEST_F(SmallPrintReading, GapsBetweenLettersOfSoftSmallPrintAreOpened) {
       quillora_e2e::render_page(quillora_test::font_file("DejaVuSans.ttf"), 9, 4 * dpi, text, 4400, 120);
   ASSERT_GT(drawn.image.width(), 0);
   const int width = drawn.image.width() / 4, height = drawn.image.height() / 4;
-  std::vector<uint8_t> grey = block_grey(drawn.image, width, height);
-  for (int k = 0; k < 3; ++k) {
-    std::vector<uint8_t> out(grey.size());
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) {
-        int sum = 0;
-        for (int dy = -1; dy <= 1; ++dy)
-          for (int dx = -1; dx <= 1; ++dx)
-            sum += (dx == 0 ? 2 : 1) * (dy == 0 ? 2 : 1) *
-                   grey[static_cast<size_t>(std::clamp(y + dy, 0, height - 1)) * width + std::clamp(x + dx, 0, width - 1)];
-        out[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>((sum + 8) / 16);
-      }
-    grey.swap(out);
-  }
-  std::mt19937 rng(11);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      uint8_t &v = grey[static_cast<size_t>(y) * width + x];
-      const int light = 1000 - 200 * (6 * x / width + 4 * y / height) / 10;
-      v = static_cast<uint8_t>(std::clamp(v * light / 1000 + static_cast<int>(rng() % 21) - 10, 0, 255));
-    }
-  document_clear();
-  add_page();
-  Bitmap &b = document_state().page_list.pages[document_state().page_list.current_page].bitmap;
-  ASSERT_EQ(bitmap_create(&b, width, height, 0), IMAGING_OK);
-  b.x_res = b.y_res = dpi;
-  for (int y = 0; y < height; ++y)
-    std::memcpy(b.data + static_cast<size_t>(y) * b.bytes_per_line, &grey[static_cast<size_t>(y) * width], static_cast<size_t>(width));
+  ASSERT_TRUE(add_grey_page(worn_grey(drawn.image, width, height, 3, 200, 11), width, height, dpi));
   const quillora_e2e::TextScore score = read_converted(reader, text, 2 * dpi);
   EXPECT_GT(score.char_accuracy(), 0.93);
   EXPECT_GT(score.word_accuracy(), 0.855) << score.char_accuracy();

@@ -97,6 +97,19 @@ struct Lattice {
     ++cut(a)->cell_count;
     return c;
   }
+  // A chosen path of cells side by side, ten columns each, one for each list of readings; their
+  // numbers.
+  std::vector<int> add_path(const std::vector<std::vector<Reading>> &readings) {
+    std::vector<int> columns;
+    for (size_t i = 0; i <= readings.size(); ++i) columns.push_back(10 * static_cast<int>(i));
+    const std::vector<int> c = add_cuts(columns);
+    std::vector<int> out;
+    for (size_t i = 0; i < readings.size(); ++i) {
+      out.push_back(add_cell(c[i], c[i + 1], readings[i]));
+      cut(c[i])->path_next = static_cast<int16_t>(c[i + 1]);
+    }
+    return out;
+  }
   // The chosen path: the cuts from the first along path_next.
   std::vector<int> path() {
     std::vector<int> out;

@@ -1044,13 +1044,7 @@ TEST_F(WordPathTest, InLightPrintAWordAsReadYieldsToACommonerWordOfALetterReadCl
       if (v > 0) FakeLexicon::values()[w] = v;
     }
     Lattice l(mem_, 30);
-    std::vector<int> columns;
-    for (size_t i = 0; i <= k.cells.size(); ++i) columns.push_back(10 * static_cast<int>(i));
-    const auto c = l.add_cuts(columns);
-    for (size_t i = 0; i < k.cells.size(); ++i) {
-      l.add_cell(c[i], c[i + 1], k.cells[i]);
-      l.cut(c[i])->path_next = static_cast<int16_t>(c[i + 1]);
-    }
+    l.add_path(k.cells);
     EXPECT_EQ(path_choose_valued_light_word(lexicon(), l.cuts, l.cells, 30), k.answer);
     std::vector<int> path;
     EXPECT_EQ(chosen_text(l, &path), k.delivered);
@@ -1090,13 +1084,9 @@ TEST_F(WordPathTest, InLightPrintAWordNoDictionaryHoldsTakesTheOneWordALookAlike
     FakeLexicon::words().clear();
     for (const auto &w : k.words) FakeLexicon::words()[w] = 100;
     Lattice l(mem_, 30);
-    std::vector<int> columns;
-    for (size_t i = 0; i <= k.read.size(); ++i) columns.push_back(10 * static_cast<int>(i));
-    const auto c = l.add_cuts(columns);
-    for (size_t i = 0; i < k.read.size(); ++i) {
-      l.add_cell(c[i], c[i + 1], {{k.read.substr(i, 1), 0}, {u"3", 24}});
-      l.cut(c[i])->path_next = static_cast<int16_t>(c[i + 1]);
-    }
+    std::vector<std::vector<Reading>> cells;
+    for (size_t i = 0; i < k.read.size(); ++i) cells.push_back({{k.read.substr(i, 1), 0}, {u"3", 24}});
+    l.add_path(cells);
     EXPECT_EQ(path_respell_light_letter(lexicon(), l.cuts, l.cells), k.answer);
     std::vector<int> path;
     EXPECT_EQ(chosen_text(l, &path), k.delivered);
@@ -1618,14 +1608,7 @@ TEST_F(WordPathTest, TheChosenCellsSpellADictionaryWordWithinTheMargin) {
     FakeLexicon::names() = {u"bil"};
     FakeLexicon::rare() = {u"ft", u"fl"};
     Lattice l(mem_, 10);
-    std::vector<int> columns;
-    for (size_t i = 0; i <= k.cells.size(); ++i) columns.push_back(10 * static_cast<int>(i));
-    const auto c = l.add_cuts(columns);
-    std::vector<int> cells;
-    for (size_t i = 0; i < k.cells.size(); ++i) {
-      cells.push_back(l.add_cell(c[i], c[i + 1], k.cells[i]));
-      l.cut(c[i])->path_next = static_cast<int16_t>(c[i + 1]);
-    }
+    const std::vector<int> cells = l.add_path(k.cells);
     EXPECT_EQ(path_choose_dictionary_word(lexicon(), l.cuts, l.cells, k.mode, WORD_CHOICE_MARGIN,
                                           WORD_CHOICE_SHORT_MARGIN),
               k.answer);
